@@ -1,0 +1,25 @@
+# Every third-party library, found once here so that layers only name targets.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(fmt REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+find_package(RapidJSON CONFIG QUIET)
+
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
+
+# Header-only libraries.
+add_library(ferlow_rapidjson INTERFACE)
+target_compile_definitions(ferlow_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
+add_library(ferlow_asio INTERFACE)
+target_compile_definitions(ferlow_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(ferlow_asio INTERFACE Threads::Threads)
+
+find_package(JNI QUIET)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is needed, builds and tests in Release,
+# then again under AddressSanitizer + UndefinedBehaviourSanitizer, then the
+# threaded parts under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${FERLOW_JOBS:-$(nproc)}
+bash "$root/scripts/install-deps.sh"
+
+run_suite() {  # run_suite NAME BUILD_DIR CTEST_ARGS... -- CMAKE_ARGS...
+  local name=$1 dir=$2; shift 2
+  local ctest_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  echo "== $name: build"
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  # FERLOW_TARGETS limits a suite to some test programs.
+  cmake --build "$dir" -j"$jobs" ${FERLOW_TARGETS:+--target $FERLOW_TARGETS}
+  echo "== $name: test"
+  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 300 "${ctest_args[@]}")
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+run_suite release "$root/build/ci-release" -- -DCMAKE_BUILD_TYPE=Release
+run_suite asan-ubsan "$root/build/ci-asan" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERLOW_SANITIZE=asan-ubsan
+# Code that crosses threads: the executor, web requests and the socket client.
+FERLOW_TARGETS="ferlow_tests_framework ferlow_tests_engine ferlow_tests_network" \
+run_suite tsan "$root/build/ci-tsan" -R "${FERLOW_TSAN_TESTS:-Executors|WebRequest|SocketClient|Tsan}" -- \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERLOW_SANITIZE=tsan
+echo "== all suites passed"

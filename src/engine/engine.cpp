@@ -1,0 +1,404 @@
+#include "engine/engine.hpp"
+
+#include <algorithm>
+
+#include "engine/application.hpp"
+#include "engine/debug.hpp"
+#include "engine/exceptions.hpp"
+#include "engine/main_thread.hpp"
+#include "engine/reference_map.hpp"
+#include "engine/time.hpp"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+unsigned g_generation = 0;
+
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    }
+}
+}  // namespace
+
+Engine::Engine() : generation_(++g_generation), previous_(g_current) {
+    g_current = this;
+    MainThread::Bind();
+    MainThreadQueue::Instance().Restart();
+    Application::ResetQuit();
+    start_nanos_ = Clock::Current().MonotonicNanos();
+    Time::Reset(start_nanos_);
+}
+
+Engine::~Engine() {
+    Shutdown();
+    if (g_current == this) g_current = previous_;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    int id = next_hook_id_++;
+    hooks_[static_cast<int>(phase)].push_back({id, std::move(hook)});
+    return id;
+}
+
+void Engine::RemoveFrameHook(int id) {
+    for (auto& list : hooks_)
+        for (auto& h : list)
+            if (h.id == id) h.fn = nullptr;  // erased lazily, safe while running
+}
+
+void Engine::AddShutdownHook(std::function<void()> hook) { shutdown_hooks_.push_back(std::move(hook)); }
+
+void Engine::RunHooks(FramePhase phase) {
+    auto& list = hooks_[static_cast<int>(phase)];
+    size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        auto fn = list[i].fn;  // a copy: a hook may add hooks
+        if (fn) Guarded(fn);
+    }
+    std::erase_if(list, [](const Hook& h) { return !h.fn; });
+}
+
+void Engine::Step() {
+    if (shut_down_) return;
+    Time::BeginFrame(Clock::Current().MonotonicNanos());
+    RunHooks(FramePhase::Input);
+    // Posted actions: an action that throws is logged; the others still run.
+    Guarded([] { MainThreadQueue::Instance().Drain(); });
+    RunHooks(FramePhase::MainThreadActions);
+    RunStarts();
+    RunHooks(FramePhase::Start);
+    RunUpdates();
+    RunHooks(FramePhase::Update);
+    RunHooks(FramePhase::Routines);
+    RunHooks(FramePhase::UI);
+    RunHooks(FramePhase::Render);
+    FreeDestroyed();
+    RunHooks(FramePhase::Destroy);
+    Time::EndFrame();
+}
+
+void Engine::Pace() {
+    int fps = Application::targetFrameRate();
+    if (fps <= 0) fps = 60;
+    int64_t period = 1'000'000'000LL / fps;
+    auto& clock = Clock::Current();
+    int64_t now = clock.MonotonicNanos();
+    if (next_frame_deadline_ == 0 || now - next_frame_deadline_ > period) next_frame_deadline_ = now;
+    next_frame_deadline_ += period;
+    clock.SleepUntil(next_frame_deadline_);
+}
+
+void Engine::Run(long maxFrames, bool uncapped) {
+    for (long frame = 0; maxFrames < 0 || frame < maxFrames; ++frame) {
+        if (Application::IsQuitRequested()) break;
+        Step();
+        RunHooks(FramePhase::Pacing);
+        if (Application::IsQuitRequested()) break;
+        if (!uncapped) Pace();
+    }
+    Shutdown();
+}
+
+void Engine::Shutdown() {
+    if (shut_down_) return;
+    if (!quit_sent_) {
+        quit_sent_ = true;
+        std::vector<std::shared_ptr<Behaviour>> awake;
+        for (auto& scene : scenes_)
+            for (auto& root : scene->Roots())
+                for (auto* b : root->GetComponentsInChildren<Behaviour>(true))
+                    if (b->awoken_ && !b->IsDestroyed())
+                        awake.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
+        for (auto& b : awake) Guarded([&] { b->OnApplicationQuit(); });
+    }
+    // Every object of every scene is destroyed, roots last-loaded first.
+    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
+        for (auto& root : (*it)->Roots()) Destroy(root.get());
+    FreeDestroyed();
+    for (auto& s : scenes_) s->loaded_ = false;
+    scenes_.clear();
+    shut_down_ = true;
+    auto hooks = std::move(shutdown_hooks_);
+    for (auto& h : hooks) Guarded(h);
+    MainThreadQueue::Instance().Shutdown();
+    update_list_.clear();
+    start_queue_.clear();
+}
+
+std::shared_ptr<Scene> Engine::CreateScene(std::string name) {
+    auto scene = std::make_shared<Scene>(std::move(name), this);
+    scenes_.push_back(scene);
+    return scene;
+}
+
+void Engine::UnloadScene(Scene* scene) {
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == scene; });
+    if (it == scenes_.end()) return;
+    auto keep = *it;
+    for (auto& root : keep->Roots()) DestroyImmediate(root.get());
+    keep->loaded_ = false;
+    scenes_.erase(std::find(scenes_.begin(), scenes_.end(), keep));
+}
+
+// ---- lifecycle -------------------------------------------------------------
+
+void Engine::SetLive(Behaviour* b, bool live) {
+    if (b->live_ == live) return;
+    b->live_ = live;
+    if (live) {
+        if (!b->started_) {
+            if (!b->start_queued_) {
+                b->start_queued_ = true;
+                start_queue_.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
+            }
+        } else if (b->update_slot_ < 0) {
+            b->update_slot_ = static_cast<long>(update_list_.size());
+            update_list_.push_back(b);
+        }
+        Guarded([&] { b->OnEnable(); });
+    } else {
+        if (b->update_slot_ >= 0) {
+            update_list_[static_cast<size_t>(b->update_slot_)] = nullptr;
+            b->update_slot_ = -1;
+            update_list_dirty_ = true;
+        }
+        Guarded([&] { b->OnDisable(); });
+    }
+}
+
+void Engine::RefreshBehaviour(Behaviour* b) {
+    GameObject* go = b->gameObject();
+    if (!go || b->IsDestroyed()) return;
+    bool active = !go->IsDestroyed() && go->IsInLoadedScene() && go->activeInHierarchy();
+    if (active && !b->awoken_) {
+        b->awoken_ = true;
+        Guarded([&] { b->Awake(); });
+        // Awake may have changed what it stands on.
+        active = !b->IsDestroyed() && !go->IsDestroyed() && go->IsInLoadedScene() && go->activeInHierarchy();
+    }
+    SetLive(b, active && b->awoken_ && b->enabled_ && !b->IsDestroyed());
+}
+
+void Engine::RefreshLifecycle(GameObject* go) {
+    if (!go || go->IsDestroyed()) return;
+    auto keep = go->SharedFromThis();
+    auto components = go->components_;  // copy: lifecycle code may add components
+    for (auto& c : components)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) RefreshBehaviour(b);
+    auto children = go->transform()->Children();
+    for (auto& child : children) RefreshLifecycle(child.get());
+}
+
+void Behaviour::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (auto* eng = Engine::Current()) eng->RefreshBehaviour(this);
+}
+
+void Engine::RunStarts() {
+    if (start_queue_.empty()) return;
+    auto queue = std::move(start_queue_);
+    start_queue_.clear();
+    for (auto& w : queue) {
+        auto b = w.lock();
+        if (!b) continue;
+        b->start_queued_ = false;
+        if (!b->live_ || b->started_ || b->IsDestroyed()) continue;
+        b->started_ = true;
+        Guarded([&] { b->Start(); });
+        if (b->live_ && !b->IsDestroyed() && b->update_slot_ < 0) {
+            b->update_slot_ = static_cast<long>(update_list_.size());
+            update_list_.push_back(b.get());
+        }
+    }
+}
+
+void Engine::RunUpdates() {
+    size_t n = update_list_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = update_list_[i];
+        if (!b) continue;
+        try {
+            b->Update();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+    if (!update_list_dirty_) return;
+    size_t j = 0;
+    for (size_t i = 0; i < update_list_.size(); ++i) {
+        if (Behaviour* b = update_list_[i]) {
+            b->update_slot_ = static_cast<long>(j);
+            update_list_[j++] = b;
+        }
+    }
+    update_list_.resize(j);
+    update_list_dirty_ = false;
+}
+
+void Engine::MarkDestroyedTree(GameObject* go) {
+    go->MarkDestroyed();
+    for (auto& c : go->components_) {
+        c->MarkDestroyed();
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->update_slot_ >= 0) {
+            update_list_[static_cast<size_t>(b->update_slot_)] = nullptr;
+            b->update_slot_ = -1;
+            update_list_dirty_ = true;
+        }
+    }
+    for (auto& child : go->transform()->Children()) MarkDestroyedTree(child.get());
+}
+
+void Engine::Destroy(Object* object) {
+    Engine* eng = g_current;
+    if (!object || object->IsDestroyed() || !eng) return;
+    if (dynamic_cast<Transform*>(object)) {
+        Debug::LogError("Destroying the transform component is not permitted; destroy the game object instead.");
+        return;
+    }
+    auto keep = object->shared_from_this();
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        eng->MarkDestroyedTree(go);
+    } else {
+        object->MarkDestroyed();
+        if (auto* b = dynamic_cast<Behaviour*>(object); b && b->update_slot_ >= 0) {
+            eng->update_list_[static_cast<size_t>(b->update_slot_)] = nullptr;
+            b->update_slot_ = -1;
+            eng->update_list_dirty_ = true;
+        }
+    }
+    eng->destroy_queue_.push_back(std::move(keep));
+}
+
+void Engine::DestroyImmediate(Object* object) {
+    Engine* eng = g_current;
+    if (!object || !eng) return;
+    if (object->IsDestroyed()) {
+        eng->FreeDestroyed();
+        return;
+    }
+    Destroy(object);
+    eng->FreeDestroyed();
+}
+
+void Engine::FinalizeBehaviour(Behaviour* b) {
+    if (b->destroy_called_) return;
+    b->destroy_called_ = true;
+    if (b->live_) {
+        b->live_ = false;
+        Guarded([&] { b->OnDisable(); });
+    }
+    if (b->awoken_) Guarded([&] { b->OnDestroy(); });
+}
+
+void Engine::FinalizeGameObject(GameObject* go) {
+    auto components = go->components_;
+    for (auto& c : components)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) FinalizeBehaviour(b);
+    auto children = go->transform()->Children();
+    for (auto& child : children) FinalizeGameObject(child.get());
+}
+
+void Engine::FreeDestroyed() {
+    // OnDestroy may destroy more; bounded so a cycle cannot spin forever.
+    for (int pass = 0; pass < 64 && !destroy_queue_.empty(); ++pass) {
+        auto queue = std::move(destroy_queue_);
+        destroy_queue_.clear();
+        for (auto& obj : queue) {
+            if (auto go = std::dynamic_pointer_cast<GameObject>(obj)) {
+                FinalizeGameObject(go.get());
+                Transform* t = go->transform();
+                if (Transform* p = t->parent()) {
+                    auto& siblings = p->children_;
+                    siblings.erase(std::remove(siblings.begin(), siblings.end(), go), siblings.end());
+                    t->parent_ = nullptr;
+                } else if (go->scene_) {
+                    go->scene_->RemoveRoot(go.get());
+                }
+            } else if (auto b = std::dynamic_pointer_cast<Behaviour>(obj)) {
+                FinalizeBehaviour(b.get());
+                if (auto* owner = b->gameObject()) owner->RemoveComponentNow(b.get());
+            } else if (auto c = std::dynamic_pointer_cast<Component>(obj)) {
+                if (auto* owner = c->gameObject()) owner->RemoveComponentNow(c.get());
+            }
+        }
+    }
+}
+
+void Engine::SendApplicationFocus(bool focus) {
+    Application::SetFocused(focus);
+    std::vector<std::shared_ptr<Behaviour>> awake;
+    for (auto& scene : scenes_)
+        for (auto& root : scene->Roots())
+            for (auto* b : root->GetComponentsInChildren<Behaviour>(true))
+                if (b->awoken_ && !b->IsDestroyed())
+                    awake.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
+    for (auto& b : awake) Guarded([&] { b->OnApplicationFocus(focus); });
+}
+
+void Engine::SendApplicationPause(bool paused) {
+    Application::SetPaused(paused);
+    std::vector<std::shared_ptr<Behaviour>> awake;
+    for (auto& scene : scenes_)
+        for (auto& root : scene->Roots())
+            for (auto* b : root->GetComponentsInChildren<Behaviour>(true))
+                if (b->awoken_ && !b->IsDestroyed())
+                    awake.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
+    for (auto& b : awake) Guarded([&] { b->OnApplicationPause(paused); });
+}
+
+// ---- instantiate -----------------------------------------------------------
+
+namespace {
+std::shared_ptr<GameObject> CloneTree(const GameObject& original, ReferenceMap& map,
+                                      std::vector<Component*>& cloned) {
+    auto copy = GameObject::Create(original.Name());
+    copy->SetActive(original.activeSelf());
+    map.Add(&original, copy);
+    for (auto& c : original.Components()) {
+        if (c->IsDestroyed()) continue;
+        if (auto* t = dynamic_cast<Transform*>(c.get())) {
+            auto tc = std::dynamic_pointer_cast<Transform>(t->Clone());
+            if (!tc) tc = std::make_shared<Transform>(*t);
+            copy->ReplaceTransform(tc, false);
+            map.Add(t, tc);
+            cloned.push_back(tc.get());
+            continue;
+        }
+        auto cc = c->Clone();
+        if (!cc) continue;
+        copy->AddComponent(cc);
+        map.Add(c.get(), cc);
+        cloned.push_back(cc.get());
+    }
+    for (auto& child : original.transform()->Children()) {
+        if (child->IsDestroyed()) continue;
+        auto child_copy = CloneTree(*child, map, cloned);
+        child_copy->transform()->SetParent(copy->transform(), false);
+    }
+    return copy;
+}
+}  // namespace
+
+std::shared_ptr<GameObject> Engine::Instantiate(const GameObject& original, Transform* parent) {
+    if (original.IsDestroyed()) throw ArgumentException("The object to instantiate is destroyed.");
+    ReferenceMap map;
+    std::vector<Component*> cloned;
+    auto copy = CloneTree(original, map, cloned);
+    for (auto* c : cloned) c->RemapReferences(map);
+    if (parent) {
+        copy->transform()->SetParent(parent, false);
+    } else if (g_current && !g_current->scenes_.empty()) {
+        g_current->scenes_.front()->AddRoot(copy);
+    }
+    return copy;
+}
+
+}  // namespace engine

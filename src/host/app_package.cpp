@@ -1,0 +1,133 @@
+#include "host/app_package.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "engine/serialized_fields.hpp"
+#include "engine/zip_reader.hpp"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+std::optional<std::string> ReadPlain(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Str(const rapidjson::Value& obj, const char* key, const std::string& fallback, const std::string& file) {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd()) return fallback;
+    if (!it->value.IsString()) throw engine::ObjectTreeError(file, key, "expected a string");
+    return it->value.GetString();
+}
+
+std::string HomeData() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return x;
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share";
+    return "/tmp";
+}
+
+std::string HomeCache() {
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) return x;
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.cache";
+    return "/tmp";
+}
+
+}  // namespace
+
+std::optional<std::string> AppPackage::ReadFile(const std::string& relative) const {
+    if (zipped) return engine::ZipReader::ReadEntry(root, relative);
+    return ReadPlain(fs::path(root) / relative);
+}
+
+std::string AppPackage::Address(const std::string& relative) const {
+    if (zipped) return root + "!/" + relative;
+    return (fs::path(root) / relative).string();
+}
+
+AppPackage LoadAppPackage(const std::string& path) {
+    AppPackage pkg;
+    pkg.path = path;
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec);
+    if (!fs::exists(abs, ec)) throw engine::ObjectTreeError(path, "(package)", "no such folder or zip file");
+    pkg.root = fs::weakly_canonical(abs, ec).string();
+    pkg.zipped = fs::is_regular_file(abs, ec);
+    if (pkg.zipped && !engine::ZipReader::LooksLikeZip(pkg.root))
+        throw engine::ObjectTreeError(path, "(package)", "neither a folder nor a zip file");
+    std::string file = pkg.Address("app.json");
+    std::optional<std::string> text;
+    try {
+        text = pkg.ReadFile("app.json");
+    } catch (const std::exception& e) {
+        throw engine::ObjectTreeError(path, "(package)", e.what());
+    }
+    if (!text) throw engine::ObjectTreeError(file, "(file)", "missing");
+    rapidjson::Document doc;
+    doc.Parse(text->data(), text->size());
+    if (doc.HasParseError())
+        throw engine::ObjectTreeError(file, "offset " + std::to_string(doc.GetErrorOffset()),
+                                      std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()));
+    if (!doc.IsObject()) throw engine::ObjectTreeError(file, "(top)", "expected an object");
+    pkg.productName = Str(doc, "productName", pkg.productName, file);
+    pkg.identifier = Str(doc, "identifier", pkg.identifier, file);
+    pkg.version = Str(doc, "version", pkg.version, file);
+    pkg.companyName = Str(doc, "companyName", pkg.companyName, file);
+    pkg.firstScene = Str(doc, "firstScene", "", file);
+    if (pkg.firstScene.empty()) throw engine::ObjectTreeError(file, "firstScene", "missing the name of the first scene");
+
+    if (auto s = doc.FindMember("settings"); s != doc.MemberEnd()) {
+        if (!s->value.IsObject()) throw engine::ObjectTreeError(file, "settings", "expected an object");
+        pkg.bundleKey = Str(s->value, "bundleKey", "", file);
+        pkg.bundleIv = Str(s->value, "bundleIv", "", file);
+        std::string key_file = Str(s->value, "bundleKeyFile", "", file);
+        if (!key_file.empty()) {
+            auto kt = pkg.ReadFile(key_file);
+            if (!kt) throw engine::ObjectTreeError(file, "settings.bundleKeyFile", "names a missing file");
+            rapidjson::Document kd;
+            kd.Parse(kt->data(), kt->size());
+            if (kd.HasParseError() || !kd.IsObject())
+                throw engine::ObjectTreeError(pkg.Address(key_file), "(top)", "expected a JSON object with key and iv");
+            pkg.bundleKey = Str(kd, "key", pkg.bundleKey, pkg.Address(key_file));
+            pkg.bundleIv = Str(kd, "iv", pkg.bundleIv, pkg.Address(key_file));
+        }
+    }
+    if (const char* k = std::getenv("FERLOW_BUNDLE_KEY"); k && *k) pkg.bundleKey = k;
+    if (const char* v = std::getenv("FERLOW_BUNDLE_IV"); v && *v) pkg.bundleIv = v;
+    return pkg;
+}
+
+void ApplyAppPackage(const AppPackage& pkg, const RunOptions& options) {
+    using engine::Application;
+    Application::SetPlatform(options.platform);
+    Application::SetIdentity(pkg.productName, pkg.identifier, pkg.version, pkg.companyName);
+    std::string persistent, cache;
+    if (!options.dataDir.empty()) {
+        persistent = fs::absolute(options.dataDir).string();
+        cache = persistent + "/cache";
+    } else {
+        persistent = HomeData() + "/ferlow/" + pkg.identifier;
+        cache = HomeCache() + "/ferlow/" + pkg.identifier;
+    }
+    std::error_code ec;
+    fs::create_directories(persistent, ec);
+    fs::create_directories(cache, ec);
+    Application::SetFolders(pkg.root, persistent, pkg.Address("StreamingAssets"), cache);
+    const char* lang = std::getenv("LC_ALL");
+    if (!lang || !*lang) lang = std::getenv("LC_MESSAGES");
+    if (!lang || !*lang) lang = std::getenv("LANG");
+    Application::SetSystemLanguage(engine::LanguageFromLocale(lang ? lang : ""));
+}
+
+}  // namespace host

@@ -1,0 +1,46 @@
+#pragma once
+// The application package: a folder or a zip file holding app.json, the first
+// scene, the read-only bundle folder and the localisation documents.
+#include <optional>
+#include <string>
+
+#include "engine/application.hpp"
+
+namespace host {
+
+struct AppPackage {
+    std::string path;         // as given
+    std::string root;         // absolute folder, or absolute zip file
+    bool zipped = false;
+    std::string productName = "Ferlow";
+    std::string identifier = "com.ferlow.app";
+    std::string version = "1.0";
+    std::string companyName = "Ferlow";
+    std::string firstScene;   // "Main" means Scenes/Main.json
+    // Bundle cipher settings. Kept out of every log line and message.
+    std::string bundleKey;
+    std::string bundleIv;
+
+    // Reads a file of the package by its path inside it; none when absent.
+    std::optional<std::string> ReadFile(const std::string& relative) const;
+    // How the engine addresses a path inside the package: a plain path for a
+    // folder, "<zip>!/<path>" for a zip file.
+    std::string Address(const std::string& relative) const;
+};
+
+// Reads app.json. Throws engine::ObjectTreeError (file, place, problem) for a
+// missing or malformed package. The key and IV come from the environment
+// (FERLOW_BUNDLE_KEY, FERLOW_BUNDLE_IV) when set, else from the file that
+// app.json's "settings" names ("bundleKeyFile", relative to the package, a
+// JSON object with "key" and "iv"), else from "settings"."bundleKey"/"bundleIv".
+AppPackage LoadAppPackage(const std::string& path);
+
+struct RunOptions {
+    engine::RuntimePlatform platform = engine::RuntimePlatform::LinuxPlayer;
+    std::string dataDir;  // empty: the user's data folder
+};
+
+// Hands the package's identity and folders to the engine.
+void ApplyAppPackage(const AppPackage& package, const RunOptions& options);
+
+}  // namespace host

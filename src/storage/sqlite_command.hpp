@@ -1,0 +1,44 @@
+#pragma once
+// A statement text (one or more SQL statements) with its parameters, run on
+// one connection.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/sqlite_value.hpp"
+
+namespace storage {
+
+class SqliteConnection;
+class SqliteDataReader;
+
+class SqliteCommand {
+public:
+    explicit SqliteCommand(std::shared_ptr<SqliteConnection> connection);
+
+    const std::string& CommandText() const noexcept { return commandText_; }
+    void SetCommandText(std::string text) { commandText_ = std::move(text); }
+    const std::shared_ptr<SqliteConnection>& Connection() const noexcept { return connection_; }
+
+    void AddParameter(std::string name, SqliteValue value);
+    void ClearParameters() { parameters_.clear(); }
+
+    // Runs the text up to its first statement that returns columns and hands
+    // back a reader positioned before that statement's first row. Throws
+    // engine::SqliteException with SQLite's message when a statement fails or
+    // the connection is not open.
+    std::shared_ptr<SqliteDataReader> ExecuteReader();
+    // Runs every statement of the text; returns the rows changed.
+    int ExecuteNonQuery();
+    // Stops the reader of this command's last execution: the statements it has
+    // not yet run are dropped and it closes. Nothing happens when it is closed.
+    void Cancel() noexcept;
+
+private:
+    std::shared_ptr<SqliteConnection> connection_;
+    std::string commandText_;
+    std::vector<SqliteParameter> parameters_;
+    std::weak_ptr<SqliteDataReader> lastReader_;
+};
+
+}  // namespace storage

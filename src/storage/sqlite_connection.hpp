@@ -1,0 +1,58 @@
+#pragma once
+// One connection to a SQLite database, made from a connection string (see
+// SqliteConnectionOptions). Created closed; Open() opens the file and applies
+// the options. Close() closes every reader still open on it, then the
+// database; it is idempotent and the connection may be opened again.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/sqlite_connection_options.hpp"
+
+struct sqlite3;
+
+namespace storage {
+
+class SqliteCommand;
+class SqliteDataReader;
+
+class SqliteConnection : public std::enable_shared_from_this<SqliteConnection> {
+public:
+    // Parses the string; throws engine::ArgumentException when it is malformed.
+    static std::shared_ptr<SqliteConnection> Create(std::string_view connectionString);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Throws engine::SqliteException when SQLite cannot open the file or an
+    // option cannot be applied (the connection then stays closed), and
+    // engine::InvalidOperationException when it is already open.
+    void Open();
+    void Close() noexcept;
+    bool IsOpen() const noexcept { return db_ != nullptr; }
+
+    const std::string& ConnectionString() const noexcept { return connectionString_; }
+    const SqliteConnectionOptions& Options() const noexcept { return options_; }
+    std::shared_ptr<SqliteCommand> CreateCommand();
+
+    // The SQLite handle, for diagnostics such as tracing; null when closed.
+    sqlite3* NativeHandle() const noexcept { return db_; }
+
+private:
+    friend class SqliteDataReader;
+    SqliteConnection(std::string connectionString, SqliteConnectionOptions options);
+
+    // The handle, or engine::SqliteException saying why there is none.
+    sqlite3* RequireOpen() const;
+    void Track(const std::shared_ptr<SqliteDataReader>& reader);
+
+    std::string connectionString_;
+    SqliteConnectionOptions options_;
+    sqlite3* db_ = nullptr;
+    std::string openError_;  // why the last Open failed, repeated by later statements
+    int openErrorCode_ = 0;
+    std::vector<std::weak_ptr<SqliteDataReader>> readers_;
+};
+
+}  // namespace storage

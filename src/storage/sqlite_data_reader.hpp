@@ -1,0 +1,98 @@
+#pragma once
+// A forward-only reader over the rows of a command's statements.
+//
+// The command runs its statements in order until one returns columns; the
+// reader then walks that statement's rows with Read(). Statements after it run
+// when NextResult() moves to them or Close() is called (a reader dropped
+// without Close, or closed by its connection or Cancel, leaves them unrun).
+// Every statement is prepared only when its turn comes, so a later statement
+// may use a table an earlier one created.
+//
+// Errors: SQLite failures are engine::SqliteException; any member but Close,
+// IsClosed and RecordsAffected on a closed reader, and column access without a
+// current row, are engine::InvalidOperationException; an ordinal or name that
+// names no column is engine::ArgumentOutOfRangeException; a typed getter on
+// NULL, or a value outside the type's range, is engine::InvalidCastException.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/sqlite_value.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace storage {
+
+class SqliteConnection;
+
+class SqliteDataReader {
+public:
+    ~SqliteDataReader();
+    SqliteDataReader(const SqliteDataReader&) = delete;
+    SqliteDataReader& operator=(const SqliteDataReader&) = delete;
+
+    // Moves to the next row; false once the rows are exhausted.
+    bool Read();
+    // Moves to the next statement that returns columns, running the ones
+    // between; false when there is none.
+    bool NextResult();
+
+    int FieldCount() const;
+    std::string GetName(int ordinal) const;
+    int GetOrdinal(std::string_view name) const;  // exact match first, then case-insensitive
+    SqliteValue GetValue(int ordinal) const;
+    std::string GetString(int ordinal) const;
+    std::int32_t GetInt32(int ordinal) const;
+    std::int64_t GetInt64(int ordinal) const;
+    double GetDouble(int ordinal) const;
+    bool GetBoolean(int ordinal) const;
+    bool IsDBNull(int ordinal) const;
+    // Whether the current statement returned at least one row.
+    bool HasRows() const;
+    // Rows inserted, updated or deleted by the statements run so far; -1 when
+    // only queries ran.
+    int RecordsAffected() const noexcept { return recordsAffected_; }
+
+    void Close();
+    bool IsClosed() const noexcept { return closed_; }
+
+private:
+    friend class SqliteCommand;
+    friend class SqliteConnection;
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+    using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+    SqliteDataReader(std::shared_ptr<SqliteConnection> connection, std::string text, std::vector<SqliteParameter> parameters);
+    static std::shared_ptr<SqliteDataReader> Execute(std::shared_ptr<SqliteConnection> connection, std::string text,
+                                                     std::vector<SqliteParameter> parameters);
+
+    // Runs statements from the current offset until one returns columns.
+    bool Advance();
+    bool RunUntilColumns(sqlite3* db);
+    void Bind(sqlite3_stmt* statement) const;
+    // Closes without running the remaining statements (connection close, Cancel).
+    void Release() noexcept;
+    void RequireOpen(const char* member) const;
+    sqlite3_stmt* RequireRow(const char* member, int ordinal) const;
+    sqlite3_stmt* RequireColumn(const char* member, int ordinal) const;
+    sqlite3_stmt* RequireValue(const char* member, int ordinal) const;  // a row and not NULL
+
+    std::shared_ptr<SqliteConnection> connection_;
+    std::string text_;
+    size_t offset_ = 0;  // start of the statements not yet prepared
+    std::vector<SqliteParameter> parameters_;
+    StatementPtr statement_;  // the statement whose rows are being read
+    bool firstRowPending_ = false;  // its first row was stepped to while running it
+    bool onRow_ = false;
+    bool exhausted_ = false;
+    bool hasRows_ = false;
+    bool closed_ = false;
+    int recordsAffected_ = -1;
+};
+
+}  // namespace storage

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "host/run_command.hpp"
+#include "support/temp_dir.hpp"
+
+using ferlow_test::TempDir;
+
+namespace {
+
+const char* kApp = R"({"productName": "T", "identifier": "com.t", "version": "1", "firstScene": "Main"})";
+
+struct BadCase {
+    const char* name;
+    const char* app_json;   // null: no app.json
+    const char* scene_json; // null: no scene file
+    const char* expected;   // part of the one error line
+};
+
+}  // namespace
+
+TEST(RunCommand, BadPackageOrSceneFailsWithOneLineAndStatusTwo) {
+    BadCase cases[] = {
+        {"no app.json", nullptr, "{}", "app.json: (file): missing"},
+        {"app.json not JSON", "{oops", "{}", "app.json: offset 1: not JSON"},
+        {"no first scene named", R"({"productName": "T"})", "{}", "app.json: firstScene: missing"},
+        {"scene missing", kApp, nullptr, "Main.json: (file): missing first scene"},
+        {"scene not JSON", kApp, "[", "Main.json: offset 1: not JSON"},
+        {"unknown component", kApp, R"({"objects": [{"components": [{"type": "No.Such"}]}]})",
+         "Main.json: objects[0].components[0].type: unknown component type \"No.Such\""},
+        {"duplicate id", kApp, R"({"objects": [{"id": 1}, {"id": 1}]})", "Main.json: objects[1].id: duplicate object id 1"},
+        {"bad field", kApp,
+         R"({"objects": [{"components": [{"type": "Ferlow.LifecycleLogger", "fields": {"quitAfterFrames": "x"}}]}]})",
+         "Main.json: objects[0].components[0].fields.quitAfterFrames: expected an integer"},
+    };
+    for (auto& c : cases) {
+        TempDir dir;
+        if (c.app_json) dir.Write("pkg/app.json", c.app_json);
+        else std::filesystem::create_directories(dir / "pkg");
+        if (c.scene_json) dir.Write("pkg/Scenes/Main.json", c.scene_json);
+        host::RunCommandOptions opts;
+        opts.app = (dir / "pkg").string();
+        opts.dataDir = (dir / "data").string();
+        opts.frames = 1;
+        opts.uncapped = true;
+        testing::internal::CaptureStderr();
+        int status = host::RunApp(opts);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << c.name;
+        EXPECT_NE(err.find(c.expected), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+    }
+}
+
+TEST(RunCommand, SamplePackageRunsItsFramesAndQuitsCleanly) {
+    TempDir dir;
+    dir.Write("pkg/app.json", kApp);
+    dir.Write("pkg/Scenes/Main.json",
+              R"({"objects": [{"name": "L", "components": [{"type": "Ferlow.LifecycleLogger",
+                  "fields": {"quitAfterFrames": 2}}]}]})");
+    host::RunCommandOptions opts;
+    opts.app = (dir / "pkg").string();
+    opts.dataDir = (dir / "data").string();
+    opts.uncapped = true;
+    testing::internal::CaptureStderr();
+    int status = host::RunApp(opts);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    for (const char* moment : {"L: Awake", "L: OnEnable", "L: Start", "L: Update frame 1", "L: OnApplicationQuit",
+                               "L: OnDisable", "L: OnDestroy"})
+        EXPECT_NE(err.find(moment), std::string::npos) << moment << "\n" << err;
+    EXPECT_EQ(err.find("Update frame 2"), std::string::npos) << "quit after two updates";
+}
