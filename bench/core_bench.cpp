@@ -48,7 +48,11 @@ void BM_IdleFrame10kBehaviours(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         eng.Step();
         auto t1 = std::chrono::steady_clock::now();
-        for (auto& p : plain) p->Update();
+        for (auto& p : plain) {
+            PlainBase* opaque = p.get();
+            benchmark::DoNotOptimize(opaque);  // keeps the call virtual
+            opaque->Update();
+        }
         benchmark::ClobberMemory();
         auto t2 = std::chrono::steady_clock::now();
         ours_total += NsPerItem(t1 - t0, kBehaviours);

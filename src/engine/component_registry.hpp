@@ -22,7 +22,7 @@ public:
     template <class T>
     void Register(const std::string& typeName, std::function<void(T&, const SerializedFields&)> reader = {}) {
         Register(
-            typeName, [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); },
+            typeName, [] { return std::static_pointer_cast<Component>(MakeComponent<T>()); },
             reader ? Reader([reader](Component& c, const SerializedFields& f) { reader(static_cast<T&>(c), f); })
                    : Reader{});
     }

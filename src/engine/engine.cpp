@@ -119,8 +119,10 @@ void Engine::Shutdown() {
         for (auto& b : awake) Guarded([&] { b->OnApplicationQuit(); });
     }
     // Every object of every scene is destroyed, roots last-loaded first.
-    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
-        for (auto& root : (*it)->Roots()) Destroy(root.get());
+    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it) {
+        auto roots = (*it)->Roots();
+        for (auto& root : roots) Destroy(root.get());
+    }
     FreeDestroyed();
     for (auto& s : scenes_) s->loaded_ = false;
     scenes_.clear();
@@ -158,17 +160,12 @@ void Engine::SetLive(Behaviour* b, bool live) {
                 b->start_queued_ = true;
                 start_queue_.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
             }
-        } else if (b->update_slot_ < 0) {
-            b->update_slot_ = static_cast<long>(update_list_.size());
-            update_list_.push_back(b);
+        } else {
+            AddToUpdateList(b);
         }
         Guarded([&] { b->OnEnable(); });
     } else {
-        if (b->update_slot_ >= 0) {
-            update_list_[static_cast<size_t>(b->update_slot_)] = nullptr;
-            b->update_slot_ = -1;
-            update_list_dirty_ = true;
-        }
+        RemoveFromUpdateList(b);
         Guarded([&] { b->OnDisable(); });
     }
 }
@@ -213,30 +210,41 @@ void Engine::RunStarts() {
         if (!b->live_ || b->started_ || b->IsDestroyed()) continue;
         b->started_ = true;
         Guarded([&] { b->Start(); });
-        if (b->live_ && !b->IsDestroyed() && b->update_slot_ < 0) {
-            b->update_slot_ = static_cast<long>(update_list_.size());
-            update_list_.push_back(b.get());
-        }
+        if (b->live_ && !b->IsDestroyed()) AddToUpdateList(b.get());
     }
+}
+
+void Engine::AddToUpdateList(Behaviour* b) {
+    if (b->update_slot_ >= 0 || !b->update_fn_) return;
+    b->update_slot_ = static_cast<long>(update_list_.size());
+    update_list_.push_back({b, b->update_fn_});
+}
+
+void Engine::RemoveFromUpdateList(Behaviour* b) {
+    if (b->update_slot_ < 0) return;
+    update_list_[static_cast<size_t>(b->update_slot_)].behaviour = nullptr;
+    b->update_slot_ = -1;
+    update_list_dirty_ = true;
 }
 
 void Engine::RunUpdates() {
     size_t n = update_list_.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = update_list_[i];
-        if (!b) continue;
+        // Indexed each time: an Update may append (the vector may move).
+        UpdateEntry e = update_list_[i];
+        if (!e.behaviour) continue;
         try {
-            b->Update();
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
+            e.update(e.behaviour);
+        } catch (const std::exception& ex) {
+            Debug::LogException(ex);
         }
     }
     if (!update_list_dirty_) return;
     size_t j = 0;
     for (size_t i = 0; i < update_list_.size(); ++i) {
-        if (Behaviour* b = update_list_[i]) {
+        if (Behaviour* b = update_list_[i].behaviour) {
             b->update_slot_ = static_cast<long>(j);
-            update_list_[j++] = b;
+            update_list_[j++] = update_list_[i];
         }
     }
     update_list_.resize(j);
@@ -247,11 +255,7 @@ void Engine::MarkDestroyedTree(GameObject* go) {
     go->MarkDestroyed();
     for (auto& c : go->components_) {
         c->MarkDestroyed();
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->update_slot_ >= 0) {
-            update_list_[static_cast<size_t>(b->update_slot_)] = nullptr;
-            b->update_slot_ = -1;
-            update_list_dirty_ = true;
-        }
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) RemoveFromUpdateList(b);
     }
     for (auto& child : go->transform()->Children()) MarkDestroyedTree(child.get());
 }
@@ -268,11 +272,7 @@ void Engine::Destroy(Object* object) {
         eng->MarkDestroyedTree(go);
     } else {
         object->MarkDestroyed();
-        if (auto* b = dynamic_cast<Behaviour*>(object); b && b->update_slot_ >= 0) {
-            eng->update_list_[static_cast<size_t>(b->update_slot_)] = nullptr;
-            b->update_slot_ = -1;
-            eng->update_list_dirty_ = true;
-        }
+        if (auto* b = dynamic_cast<Behaviour*>(object)) eng->RemoveFromUpdateList(b);
     }
     eng->destroy_queue_.push_back(std::move(keep));
 }
@@ -311,6 +311,7 @@ void Engine::FreeDestroyed() {
     for (int pass = 0; pass < 64 && !destroy_queue_.empty(); ++pass) {
         auto queue = std::move(destroy_queue_);
         destroy_queue_.clear();
+        std::vector<Scene*> touched;  // roots leave their scenes in one pass each
         for (auto& obj : queue) {
             if (auto go = std::dynamic_pointer_cast<GameObject>(obj)) {
                 FinalizeGameObject(go.get());
@@ -320,7 +321,9 @@ void Engine::FreeDestroyed() {
                     siblings.erase(std::remove(siblings.begin(), siblings.end(), go), siblings.end());
                     t->parent_ = nullptr;
                 } else if (go->scene_) {
-                    go->scene_->RemoveRoot(go.get());
+                    if (std::find(touched.begin(), touched.end(), go->scene_) == touched.end())
+                        touched.push_back(go->scene_);
+                    go->scene_ = nullptr;
                 }
             } else if (auto b = std::dynamic_pointer_cast<Behaviour>(obj)) {
                 FinalizeBehaviour(b.get());
@@ -329,6 +332,8 @@ void Engine::FreeDestroyed() {
                 if (auto* owner = c->gameObject()) owner->RemoveComponentNow(c.get());
             }
         }
+        for (Scene* s : touched)
+            std::erase_if(s->roots_, [s](const std::shared_ptr<GameObject>& r) { return r->scene_ != s; });
     }
 }
 

@@ -83,7 +83,13 @@ private:
     bool shut_down_ = false;
     bool quit_sent_ = false;
     std::vector<std::shared_ptr<Scene>> scenes_;
-    std::vector<Behaviour*> update_list_;
+    struct UpdateEntry {
+        Behaviour* behaviour;  // null once removed; compacted after the update phase
+        Behaviour::UpdateFn update;
+    };
+    void AddToUpdateList(Behaviour* b);
+    void RemoveFromUpdateList(Behaviour* b);
+    std::vector<UpdateEntry> update_list_;
     bool update_list_dirty_ = false;
     std::vector<std::weak_ptr<Behaviour>> start_queue_;
     std::vector<std::shared_ptr<Object>> destroy_queue_;

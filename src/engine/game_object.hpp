@@ -42,7 +42,7 @@ public:
     std::shared_ptr<Component> AddComponent(std::shared_ptr<Component> component);
     template <class T, class... A>
     std::shared_ptr<T> AddComponent(A&&... args) {
-        auto c = std::make_shared<T>(std::forward<A>(args)...);
+        auto c = MakeComponent<T>(std::forward<A>(args)...);
         AddComponent(std::static_pointer_cast<Component>(c));
         return c;
     }

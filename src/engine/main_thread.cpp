@@ -17,23 +17,22 @@ bool MainThread::IsCurrent() {
 
 std::thread::id MainThread::Id() { return g_main_id.load(); }
 
-MainThreadQueue& MainThreadQueue::Instance() {
-    static MainThreadQueue queue;
-    return queue;
-}
+constinit MainThreadQueue MainThreadQueue::instance_;
 
 bool MainThreadQueue::Post(Action action) {
     std::lock_guard lock(mutex_);
     if (shut_down_) return false;
     pending_.push_back(std::move(action));
+    has_pending_.store(true, std::memory_order_release);
     return true;
 }
 
 size_t MainThreadQueue::Drain() {
+    if (!has_pending_.load(std::memory_order_acquire)) return 0;
     {
         std::lock_guard lock(mutex_);
-        if (pending_.empty()) return 0;
         running_.swap(pending_);
+        has_pending_.store(false, std::memory_order_relaxed);
     }
     size_t n = running_.size();
     // An action that throws must not lose the ones after it: run them all,
@@ -56,6 +55,7 @@ void MainThreadQueue::Shutdown() {
     std::lock_guard lock(mutex_);
     shut_down_ = true;
     dropped.swap(pending_);
+    has_pending_.store(false, std::memory_order_relaxed);
 }
 
 void MainThreadQueue::Restart() {

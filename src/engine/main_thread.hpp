@@ -1,10 +1,13 @@
 #pragma once
 // Which thread is the main thread (the one running frames and Lua), and the
 // queue of actions posted to it from other threads.
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "engine/spin_lock.hpp"
 
 namespace engine {
 
@@ -24,7 +27,7 @@ class MainThreadQueue {
 public:
     using Action = std::function<void()>;
 
-    static MainThreadQueue& Instance();
+    static MainThreadQueue& Instance() { return instance_; }
 
     // Returns false (and drops the action) once the queue has been shut down.
     bool Post(Action action);
@@ -37,7 +40,11 @@ public:
     size_t Pending() const;
 
 private:
-    mutable std::mutex mutex_;
+    static MainThreadQueue instance_;
+    // Set with the lock held whenever pending_ is non-empty, so a frame with
+    // nothing posted drains without touching the lock the posters take.
+    std::atomic<bool> has_pending_{false};
+    mutable SpinLock mutex_;
     std::vector<Action> pending_;
     std::vector<Action> running_;
     bool shut_down_ = false;

@@ -85,6 +85,7 @@ TEST(Routine, AwaitingAResultResumesInTheFrameAfterItCompletes) {
 TEST(Routine, StopReleasesTheFrameAndEngineShutdownClearsRunner) {
     std::weak_ptr<int> witness;
     auto holder = [](std::shared_ptr<int> keep) -> Routine {
+        (void)keep;  // held by the frame until the routine ends
         for (;;) co_await NextFrame{};
     };
     {
