@@ -14,8 +14,12 @@ run_suite() {  # run_suite NAME BUILD_DIR CTEST_ARGS... -- CMAKE_ARGS...
   [ "${1:-}" = "--" ] && shift
   echo "== $name: build"
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  # FERLOW_TARGETS limits a suite to some test programs.
-  cmake --build "$dir" -j"$jobs" ${FERLOW_TARGETS:+--target $FERLOW_TARGETS}
+  # FERLOW_TARGETS limits a suite to those of the named test programs that exist.
+  local targets=()
+  for t in ${FERLOW_TARGETS:-}; do
+    if ninja -C "$dir" -t targets all | grep -q "^$t:"; then targets+=(--target "$t"); fi
+  done
+  cmake --build "$dir" -j"$jobs" "${targets[@]}"
   echo "== $name: test"
   (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 300 "${ctest_args[@]}")
 }
