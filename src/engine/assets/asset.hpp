@@ -1,0 +1,42 @@
+#pragma once
+// The base of everything a bundle holds: an engine object named after its
+// asset path. Unloading the bundle with its objects releases the asset: it
+// then reads as destroyed and its data is freed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object.hpp"
+
+namespace engine {
+
+class AssetBundle;
+
+class Asset : public Object {
+public:
+    explicit Asset(std::string path);
+    const char* TypeName() const override { return "Object"; }
+
+    // The path inside the bundle ("Assets/LuaScripts/app/main.lua").
+    const std::string& Path() const { return path_; }
+
+protected:
+    // Frees the kind's data; called once when the asset is released.
+    virtual void ReleaseData() {}
+
+private:
+    friend class AssetBundle;
+    void Release();
+    std::string path_;
+};
+
+// The extension of a path, lower-cased, with its dot (".lua"); empty if none.
+std::string AssetExtension(const std::string& path);
+
+// Makes the asset kind that the path's extension names from the entry's
+// bytes: text (.lua .txt .json .xml .bytes), template (.prefab), texture
+// (.png), font (.ttf .otf). Throws NotSupportedException for other kinds and
+// FormatException when the bytes do not decode.
+std::shared_ptr<Asset> CreateAsset(const std::string& path, std::vector<uint8_t> bytes);
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#include "engine/assets/template_asset.hpp"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <fmt/format.h>
+
+#include "engine/exceptions.hpp"
+#include "engine/game_object.hpp"
+#include "engine/object_tree.hpp"
+
+namespace engine {
+
+TemplateAsset::TemplateAsset(std::string path, std::vector<uint8_t> bytes)
+    : Asset(std::move(path)), json_(bytes.begin(), bytes.end()) {
+    rapidjson::Document doc;
+    doc.Parse(json_.data(), json_.size());
+    if (doc.HasParseError())
+        throw FormatException(fmt::format("Template '{}' is not valid JSON: {} (at offset {}).", Path(),
+                                          rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset()));
+    if (!doc.IsObject()) throw FormatException(fmt::format("Template '{}' is not a JSON object.", Path()));
+}
+
+std::shared_ptr<GameObject> TemplateAsset::Root() {
+    if (IsDestroyed()) throw InvalidOperationException(fmt::format("Template '{}' has been unloaded.", Path()));
+    if (!root_) {
+        root_ = ObjectTree::ParseTemplate(json_, Path());
+    }
+    return root_;
+}
+
+void TemplateAsset::ReleaseData() {
+    root_.reset();
+    std::string().swap(json_);
+}
+
+}  // namespace engine

@@ -1,0 +1,127 @@
+#include "framework/content_build/content_description.hpp"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "engine/exceptions.hpp"
+#include "framework/bundles/bundle_folders.hpp"
+
+namespace framework {
+
+namespace {
+
+class Fields {
+public:
+    explicit Fields(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void Fail(const std::string& where, const std::string& problem) const {
+        throw engine::FormatException(fmt::format("Invalid content description '{}': {} {}.", file_, where, problem));
+    }
+    const rapidjson::Value* Get(const rapidjson::Value& o, const char* key, const std::string& where, bool required) const {
+        auto it = o.FindMember(key);
+        if (it == o.MemberEnd()) {
+            if (required) Fail(fmt::format("{}\"{}\"", where, key), "is missing");
+            return nullptr;
+        }
+        return &it->value;
+    }
+    std::string String(const rapidjson::Value& o, const char* key, const std::string& where, bool required,
+                       std::string fallback = {}) const {
+        const auto* v = Get(o, key, where, required);
+        if (!v) return fallback;
+        if (!v->IsString()) Fail(fmt::format("{}\"{}\"", where, key), "must be a string");
+        return v->GetString();
+    }
+    std::vector<std::string> Strings(const rapidjson::Value& o, const char* key, const std::string& where,
+                                     bool required) const {
+        std::vector<std::string> out;
+        const auto* v = Get(o, key, where, required);
+        if (!v) return out;
+        if (!v->IsArray()) Fail(fmt::format("{}\"{}\"", where, key), "must be an array of strings");
+        for (const auto& s : v->GetArray()) {
+            if (!s.IsString()) Fail(fmt::format("{}\"{}\"", where, key), "must be an array of strings");
+            out.emplace_back(s.GetString());
+        }
+        return out;
+    }
+
+private:
+    std::string file_;
+};
+
+}  // namespace
+
+ContentDescription ContentDescription::Load(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const std::string file = path.string();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        throw engine::FileNotFoundException(fmt::format("Could not find the content description '{}'.", file));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+
+    Fields f(file);
+    rapidjson::Document doc;
+    doc.Parse(json.data(), json.size());
+    if (doc.HasParseError())
+        throw engine::FormatException(fmt::format("Invalid content description '{}': not valid JSON: {} (at offset {}).",
+                                                  file, rapidjson::GetParseError_En(doc.GetParseError()),
+                                                  doc.GetErrorOffset()));
+    if (!doc.IsObject()) throw engine::FormatException(fmt::format("Invalid content description '{}': not a JSON object.", file));
+
+    ContentDescription d;
+    const auto* version = f.Get(doc, "version", "", true);
+    if (!version->IsInt()) f.Fail("\"version\"", "must be an integer");
+    d.Version = version->GetInt();
+    d.DefaultVariant = f.String(doc, "defaultVariant", "", false);
+    d.Module = f.String(doc, "module", "", false, "app");
+    if (d.Module.empty() || d.Module.find_first_of("/\\") != std::string::npos)
+        f.Fail("\"module\"", "must be a plain name");
+    fs::path base = fs::absolute(path, ec).parent_path();
+    d.Root = (base / f.String(doc, "root", "", false, ".")).lexically_normal();
+
+    const auto* bundles = f.Get(doc, "bundles", "", true);
+    if (!bundles->IsArray()) f.Fail("\"bundles\"", "must be an array");
+    std::set<std::string> fullNames;
+    size_t index = 0;
+    for (const auto& b : bundles->GetArray()) {
+        const std::string where = fmt::format("\"bundles\"[{}].", index++);
+        if (!b.IsObject()) f.Fail(where.substr(0, where.size() - 1), "must be an object");
+        BundleDescription bd;
+        bd.Name = f.String(b, "name", where, true);
+        bd.Variant = f.String(b, "variant", where, false);
+        bd.AssetGlobs = f.Strings(b, "assets", where, true);
+        bd.Dependencies = f.Strings(b, "dependencies", where, false);
+        if (const auto* e = f.Get(b, "encrypted", where, false)) {
+            if (!e->IsBool()) f.Fail(where + "\"encrypted\"", "must be true or false");
+            bd.Encrypted = e->GetBool();
+        }
+        try {
+            BundleFolders::CheckFilename(bd.Filename());
+        } catch (const engine::ArgumentException& e) {
+            f.Fail(where + "\"name\"", fmt::format("is not usable as a file name ({})", e.what()));
+        }
+        if (bd.AssetGlobs.empty()) f.Fail(where + "\"assets\"", "lists no files");
+        for (const auto& glob : bd.AssetGlobs) {
+            try {
+                BundleFolders::CheckFilename(glob);
+            } catch (const engine::ArgumentException&) {
+                f.Fail(where + "\"assets\"", fmt::format("has '{}', which is not a relative path inside the root", glob));
+            }
+        }
+        if (!fullNames.insert(bd.FullName()).second)
+            f.Fail(where + "\"name\"", fmt::format("repeats the bundle '{}'", bd.FullName()));
+        d.Bundles.push_back(std::move(bd));
+    }
+    return d;
+}
+
+}  // namespace framework
