@@ -21,5 +21,9 @@ target_compile_definitions(ferlow_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
 add_library(ferlow_asio INTERFACE)
 target_compile_definitions(ferlow_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(ferlow_asio INTERFACE Threads::Threads)
+# ThreadSanitizer does not model Asio's fences; its own locks keep the handlers ordered.
+if(FERLOW_SANITIZE STREQUAL "tsan")
+  target_compile_definitions(ferlow_asio INTERFACE ASIO_DISABLE_FENCED_BLOCK)
+endif()
 
 find_package(JNI QUIET)

@@ -24,7 +24,7 @@ std::vector<ZipEntry> SampleEntries() {
         {"Assets/Data/blob.bytes", RandomBytes(3000), true},
         {"Assets/Textures/grid.png", MakePng(5, 3), true},
         {"Assets/Prefabs/Panel.prefab", Bytes(R"({"name":"Panel","active":true,"children":[]})")},
-        {"Assets/Fonts/DejaVuSans.ttf", ReadFile(kFontPath)},
+        {"Assets/Fonts/DejaVuSans.ttf", ReadFileBytes(kFontPath)},
         {"Assets/Other/readme.md", Bytes("# notes")},
         {"Assets/Bad/broken.png", Bytes("not a png at all")},
         {"Assets/Bad/broken.prefab", Bytes("{\"name\": ")},
@@ -66,7 +66,7 @@ TEST_F(AssetBundleTest, LoadsEachKindByExtension) {
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("Assets/LuaScripts/app/main.lua")->Text(), kMainLua);
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("Assets/LuaScripts/app/main.lua")->Name(), "main");
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("Assets/Data/blob.bytes")->Bytes(), RandomBytes(3000));
-    EXPECT_EQ(bundle->LoadAsset<FontAsset>("Assets/Fonts/DejaVuSans.ttf")->Bytes(), ReadFile(kFontPath));
+    EXPECT_EQ(bundle->LoadAsset<FontAsset>("Assets/Fonts/DejaVuSans.ttf")->Bytes(), ReadFileBytes(kFontPath));
     EXPECT_EQ(bundle->LoadAsset<TemplateAsset>("Assets/Prefabs/Panel.prefab")->Json(),
               R"({"name":"Panel","active":true,"children":[]})");
 

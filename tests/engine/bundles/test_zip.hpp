@@ -30,7 +30,7 @@ inline std::vector<uint8_t> RandomBytes(size_t n, unsigned seed = 7) {
     return out;
 }
 
-inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

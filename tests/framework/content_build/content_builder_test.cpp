@@ -79,7 +79,7 @@ TEST_F(ContentBuildTest, WritesBundlesAndAManifestDescribingThem) {
     EXPECT_EQ(textures.Encoding, "");
     EXPECT_EQ(textures.Dependencies, std::vector<std::string>{"luascripts/app"});
     for (const BundleInfo* info : {&app, &textures}) {
-        const auto file = ReadFile(out / info->Filename);
+        const auto file = ReadFileBytes(out / info->Filename);
         EXPECT_EQ(info->Hash, Md5Hex(file)) << info->Filename;
         EXPECT_EQ(info->Crc, crc32(0L, file.data(), static_cast<uInt>(file.size()))) << info->Filename;
         EXPECT_EQ(info->FileSize, static_cast<int64_t>(file.size())) << info->Filename;
@@ -105,7 +105,7 @@ TEST_F(ContentBuildTest, AnEncryptedBundleLoadsThroughTheDecryptingStreamAndOnly
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->Text(), kMain);
     // Decrypting the whole file in memory gives the same archive.
-    auto inMemory = engine::AssetBundle::LoadFromMemory(decryptor.Decrypt(ReadFile(path)), "mem");
+    auto inMemory = engine::AssetBundle::LoadFromMemory(decryptor.Decrypt(ReadFileBytes(path)), "mem");
     EXPECT_EQ(inMemory->LoadAsset<engine::TextAsset>("Assets/LuaScripts/app/main.lua")->Text(), kMain);
 
     AesCtrStreamDecryptor wrongKey("K3y-for-t3sts-17", kIv);
@@ -130,7 +130,7 @@ TEST_F(ContentBuildTest, TheSameInputGivesByteIdenticalOutput) {
     fs::last_write_time(src / "Assets/LuaScripts/app/main.lua", fs::file_time_type::clock::now() + std::chrono::hours(5));
     Build(dir / "b");
     for (const char* file : {"luascripts/app.bundle", "textures.hd.bundle", "manifest_app.dat"})
-        EXPECT_EQ(ReadFile(dir / "a" / file), ReadFile(dir / "b" / file)) << file;
+        EXPECT_EQ(ReadFileBytes(dir / "a" / file), ReadFileBytes(dir / "b" / file)) << file;
 }
 
 TEST_F(ContentBuildTest, BadDescriptionsGiveAnErrorNamingTheFileAndTheProblem) {

@@ -1,0 +1,110 @@
+#pragma once
+// A GET request for an http(s) address, a file:// URL or plain path, or a
+// member of a zip (jar:file://<zip>!/<entry>). Create it with a download
+// handler, send it, read its state once per frame, and destroy it. The
+// transfer runs on the web I/O thread; every state getter is safe to call
+// from the main thread at any time. Destroying a running request aborts it
+// and returns only after the I/O thread has let go of the handler.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/web/download_handler.hpp"
+
+namespace engine {
+
+namespace web {
+struct Transfer;
+class IoThread;
+}  // namespace web
+
+enum class WebRequestResult : int {
+    InProgress = 0,
+    Success,
+    ConnectionError,      // no connection, broken off, timed out, aborted, source missing
+    ProtocolError,        // the server answered with a status of 400 or more
+    DataProcessingError,  // the download handler could not take the data
+};
+
+const char* WebRequestResultName(WebRequestResult result);
+
+struct WebRequestSettings {
+    // Longest wait for the TCP/TLS connection; 0 or less: no limit of ours.
+    double connectTimeoutSeconds = 30.0;
+    // Longest time without receiving any byte, counted from the start of the
+    // request; 0 or less: never.
+    double stallTimeoutSeconds = 60.0;
+};
+
+// What SendWebRequest hands back: poll it per frame like the request itself.
+class WebRequestOperation {
+public:
+    WebRequestOperation() = default;
+    bool IsDone() const;
+    // 0..1, or negative while the body size is unknown.
+    float Progress() const;
+
+private:
+    friend class WebRequest;
+    explicit WebRequestOperation(std::shared_ptr<const web::Transfer> transfer) : transfer_(std::move(transfer)) {}
+    std::shared_ptr<const web::Transfer> transfer_;
+};
+
+class WebRequest {
+public:
+    // A null handler gets an in-memory buffer.
+    explicit WebRequest(std::string url, std::shared_ptr<DownloadHandler> handler = nullptr);
+    static std::unique_ptr<WebRequest> Get(std::string url, std::shared_ptr<DownloadHandler> handler = nullptr);
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    // Settings every new request starts from (the host fills them from its
+    // configuration).
+    static WebRequestSettings DefaultSettings();
+    static void SetDefaultSettings(const WebRequestSettings& settings);
+
+    const std::string& Url() const { return url_; }
+    const std::shared_ptr<DownloadHandler>& GetDownloadHandler() const { return handler_; }
+
+    // Before SendWebRequest only (InvalidOperationException afterwards).
+    void SetRequestHeader(std::string name, std::string value);
+    void SetConnectTimeout(double seconds);
+    void SetStallTimeout(double seconds);
+    const WebRequestSettings& Settings() const { return settings_; }
+
+    // Starts the transfer. A request is sent once (InvalidOperationException).
+    WebRequestOperation SendWebRequest();
+    // Ends a running transfer as a connection error "Request aborted"; waits
+    // until the I/O thread has stopped using the handler. No effect when done.
+    void Abort();
+
+    bool IsSent() const { return transfer_ != nullptr; }
+    bool IsDone() const;
+    WebRequestResult Result() const;
+    // Empty unless the request failed.
+    std::string Error() const;
+    uint64_t DownloadedBytes() const;
+    // 0..1 while the size is known (1 when done), negative while unknown.
+    float DownloadProgress() const;
+    // The HTTP status; 0 before headers and for local reads.
+    long ResponseCode() const;
+    // A header of the final response (case-insensitive name), empty if absent.
+    std::string GetResponseHeader(const std::string& name) const;
+
+    // The in-memory body once done (empty for handlers that keep none).
+    std::string_view Data() const { return handler_->Data(); }
+    std::string Text() const { return handler_->Text(); }
+
+private:
+    std::string url_;
+    std::shared_ptr<DownloadHandler> handler_;
+    WebRequestSettings settings_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    std::shared_ptr<web::IoThread> io_;
+    std::shared_ptr<web::Transfer> transfer_;
+};
+
+}  // namespace engine
