@@ -1,0 +1,152 @@
+// Socket client speed on loopback, each figure beside plain POSIX sockets
+// doing the same bytes in the same run:
+//  - SendMessage: 100,000 short sends, µs per send, against one send() each;
+//  - receive: ~60-byte messages from a peer into a C++ callback through the
+//    main-thread queue, ns per message, against recv() plus a line-feed scan.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/main_thread.hpp"
+#include "network/socket_client.hpp"
+#include "support/tcp_peer.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Script::Network::SocketClient;
+using test_support::TcpPeer;
+
+constexpr int kSends = 100000;
+constexpr int kMessages = 100000;
+const std::string kShort = "move 12 34";
+const std::string kLine = std::string(59, 'r') + "\n";  // a 60-byte message on the wire
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A plain client socket to `peer`, no-delay on, as the client sets it.
+int RawConnect(const TcpPeer& peer) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(peer.Port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+std::shared_ptr<SocketClient> ConnectedClient(TcpPeer& peer) {
+    auto client = std::make_shared<SocketClient>();
+    bool connected = false;
+    client->OnConnectFunc = [&](SocketClient*, int result, const std::string&) { connected = result == 0; };
+    client->SetHostPort(peer.Host(), peer.Port());
+    client->SendConnect();
+    if (!peer.Accept() || !test_support::PumpUntil([&] { return connected; })) return nullptr;
+    client->OnConnectFunc = nullptr;
+    return client;
+}
+
+void BM_SendMessage(benchmark::State& state) {
+    engine::MainThread::Bind();
+    TcpPeer ourPeer, refPeer;
+    auto client = ConnectedClient(ourPeer);
+    int raw = RawConnect(refPeer);
+    if (!client || raw < 0 || !refPeer.Accept()) {
+        state.SkipWithError("loopback connect failed");
+        return;
+    }
+    const std::string line = kShort + "\n";
+    const size_t bytes = static_cast<size_t>(kSends) * line.size();
+    double ours = 0, ref = 0;
+    for (auto _ : state) {
+        std::thread reader([&] { ourPeer.Discard(bytes, std::chrono::seconds(60)); });
+        auto t0 = Clock::now();
+        for (int i = 0; i < kSends; ++i) benchmark::DoNotOptimize(client->SendMessage(kShort));
+        ours += Seconds(Clock::now() - t0);
+        reader.join();
+
+        std::thread refReader([&] { refPeer.Discard(bytes, std::chrono::seconds(60)); });
+        t0 = Clock::now();
+        for (int i = 0; i < kSends; ++i) benchmark::DoNotOptimize(::send(raw, line.data(), line.size(), MSG_NOSIGNAL));
+        ref += Seconds(Clock::now() - t0);
+        refReader.join();
+    }
+    ::close(raw);
+    const double sends = static_cast<double>(state.iterations()) * kSends;
+    state.counters["ours"] = ours / sends * 1e6;
+    state.counters["reference"] = ref / sends * 1e6;
+    state.counters["goal"] = 1.5;
+    state.SetLabel("us per SendMessage vs one send()");
+}
+BENCHMARK(BM_SendMessage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Receive(benchmark::State& state) {
+    engine::MainThread::Bind();
+    TcpPeer ourPeer, refPeer;
+    auto client = ConnectedClient(ourPeer);
+    int raw = RawConnect(refPeer);
+    if (!client || raw < 0 || !refPeer.Accept()) {
+        state.SkipWithError("loopback connect failed");
+        return;
+    }
+    std::string payload;
+    payload.reserve(kLine.size() * kMessages);
+    for (int i = 0; i < kMessages; ++i) payload += kLine;
+
+    size_t received = 0;
+    client->ReceivePkgHandle = [&](const std::string& m) {
+        benchmark::DoNotOptimize(m.data());
+        ++received;
+    };
+    double ours = 0, ref = 0;
+    for (auto _ : state) {
+        received = 0;
+        auto t0 = Clock::now();
+        std::thread sender([&] { ourPeer.Send(payload, std::chrono::seconds(60)); });
+        bool all = test_support::PumpUntil([&] { return received >= kMessages; }, std::chrono::seconds(60));
+        ours += Seconds(Clock::now() - t0);
+        sender.join();
+        if (!all) {
+            state.SkipWithError("messages missing");
+            break;
+        }
+
+        t0 = Clock::now();
+        std::thread refSender([&] { refPeer.Send(payload, std::chrono::seconds(60)); });
+        size_t lines = 0;
+        char buf[8192];
+        while (lines < static_cast<size_t>(kMessages)) {
+            ssize_t n = ::recv(raw, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            for (const char* p = buf; (p = static_cast<const char*>(std::memchr(p, '\n', buf + n - p))); ++p) ++lines;
+        }
+        ref += Seconds(Clock::now() - t0);
+        refSender.join();
+    }
+    ::close(raw);
+    const double messages = static_cast<double>(state.iterations()) * kMessages;
+    state.counters["ours"] = ours / messages * 1e9;
+    state.counters["reference"] = ref / messages * 1e9;
+    state.counters["goal"] = 3.0;
+    state.SetLabel("ns per received 60-byte message vs recv() + line-feed scan");
+}
+BENCHMARK(BM_Receive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,90 @@
+#include "network/line_decoder.hpp"
+
+namespace Script::Network {
+
+namespace {
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+}
+
+LineDecoder::LineDecoder(size_t maxCarried) : maxCarried_(maxCarried) {}
+
+void LineDecoder::Clear() {
+    carried_.clear();
+    partialLen_ = 0;
+    need_ = 0;
+    lower_ = 0x80;
+    upper_ = 0xBF;
+}
+
+void LineDecoder::Invalid() {
+    carried_.append(kReplacement, 3);
+    partialLen_ = 0;
+    need_ = 0;
+    lower_ = 0x80;
+    upper_ = 0xBF;
+}
+
+bool LineDecoder::Feed(const char* data, size_t size, std::vector<std::string>& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    while (p < end) {
+        if (need_ == 0) {
+            // Fast path: a run of ASCII other than the line feed.
+            const auto* run = p;
+            while (p < end && *p < 0x80 && *p != '\n') ++p;
+            if (p != run) {
+                if (p < end && *p == '\n' && carried_.empty()) {
+                    // A whole message inside this read: no copy through the carried text.
+                    out.emplace_back(reinterpret_cast<const char*>(run), p - run);
+                    ++p;
+                    continue;
+                }
+                carried_.append(reinterpret_cast<const char*>(run), p - run);
+                if (carried_.size() > maxCarried_) return false;
+                continue;
+            }
+            unsigned char b = *p++;
+            if (b == '\n') {
+                out.push_back(carried_);
+                carried_.clear();  // keeps its capacity for the next message
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                need_ = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need_ = 2;
+                if (b == 0xE0) lower_ = 0xA0;
+                if (b == 0xED) upper_ = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need_ = 3;
+                if (b == 0xF0) lower_ = 0x90;
+                if (b == 0xF4) upper_ = 0x8F;
+            } else {
+                Invalid();  // a stray continuation byte, C0, C1 or F5..FF
+            }
+            if (need_ != 0) {
+                partial_[0] = static_cast<char>(b);
+                partialLen_ = 1;
+            }
+        } else {
+            unsigned char b = *p;
+            if (b < lower_ || b > upper_) {
+                // The character ends early: one U+FFFD for what was seen, and
+                // the byte is read again as the start of something new (it may
+                // be the line feed that ends the message).
+                Invalid();
+                continue;
+            }
+            ++p;
+            partial_[partialLen_++] = static_cast<char>(b);
+            lower_ = 0x80;
+            upper_ = 0xBF;
+            if (--need_ == 0) {
+                carried_.append(partial_, partialLen_);
+                partialLen_ = 0;
+            }
+        }
+        if (carried_.size() > maxCarried_) return false;
+    }
+    return true;
+}
+
+}  // namespace Script::Network
