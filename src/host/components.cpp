@@ -1,4 +1,6 @@
 #include "engine/component_registry.hpp"
+#include "framework/views/register_view_components.hpp"
+#include "engine/ui/register_ui_components.hpp"
 #include "host/commands.hpp"
 #include "host/lifecycle_logger.hpp"
 
@@ -9,6 +11,8 @@ void RegisterAllComponents() {
     if (done) return;
     done = true;
     engine::RegisterEngineComponents();
+    framework::RegisterViewComponents();
+    engine::RegisterUiComponents();
     engine::ComponentRegistry::Instance().Register<LifecycleLogger>(
         "Ferlow.LifecycleLogger", [](LifecycleLogger& c, const engine::SerializedFields& f) {
             c.quitAfterFrames = f.Int("quitAfterFrames", -1);

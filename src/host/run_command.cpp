@@ -7,6 +7,8 @@
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
 #include "engine/object_tree.hpp"
+#include "engine/render/frame_renderer.hpp"
+#include "engine/render/window_backend.hpp"
 #include "engine/scene.hpp"
 #include "host/commands.hpp"
 
@@ -67,12 +69,27 @@ int RunApp(const RunCommandOptions& options) {
     }
     if (options.fps > 0) engine::Application::SetTargetFrameRate(options.fps);
 
+    // Frames are rendered only when something shows or keeps them.
+    if (!options.screenshot.empty()) engine::FrameRenderer::RenderEveryFrame();
+    if (options.window) {
+        if (auto window = engine::OpenWindow(engine::Screen::width(), engine::Screen::height(), pkg.productName))
+            engine::FrameRenderer::AttachWindow(std::move(window));
+    }
+
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
     eng.Run(options.frames, options.uncapped);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (listener >= 0) engine::Debug::RemoveListener(listener);
+    if (!options.screenshot.empty()) {
+        try {
+            engine::FrameRenderer::WriteScreenshot(options.screenshot);
+        } catch (const std::exception& e) {
+            std::cerr << "ferlow run: " << e.what() << "\n";
+            return 1;
+        }
+    }
     if (failed) return 1;
     return engine::Application::ExitCode();
 }

@@ -1,0 +1,150 @@
+#include "engine/render/window_backend.hpp"
+
+#include <cstdlib>
+
+#include "engine/debug.hpp"
+
+#if FERLOW_HAS_SDL2
+#include <SDL.h>
+
+#include "engine/application.hpp"
+#include "engine/render/render_texture.hpp"
+#include "engine/ui/clipboard.hpp"
+#include "engine/ui/input.hpp"
+#endif
+
+namespace engine {
+
+#if FERLOW_HAS_SDL2
+namespace {
+
+KeyCode KeyFromSdl(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+    switch (k) {
+        case SDLK_LEFT: return KeyCode::LeftArrow;
+        case SDLK_RIGHT: return KeyCode::RightArrow;
+        case SDLK_UP: return KeyCode::UpArrow;
+        case SDLK_DOWN: return KeyCode::DownArrow;
+        case SDLK_RETURN: return KeyCode::Return;
+        case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
+        case SDLK_ESCAPE: return KeyCode::Escape;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_DELETE: return KeyCode::Delete;
+        case SDLK_LSHIFT: return KeyCode::LeftShift;
+        case SDLK_RSHIFT: return KeyCode::RightShift;
+        case SDLK_LCTRL: return KeyCode::LeftControl;
+        case SDLK_RCTRL: return KeyCode::RightControl;
+        case SDLK_LALT: return KeyCode::LeftAlt;
+        case SDLK_RALT: return KeyCode::RightAlt;
+        default: return KeyCode::None;
+    }
+}
+
+class Sdl2Window final : public WindowBackend {
+public:
+    Sdl2Window(SDL_Window* w, SDL_Renderer* r, int width, int height) : window_(w), renderer_(r), width_(width), height_(height) {
+        Clipboard::SetBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    }
+    ~Sdl2Window() override {
+        Clipboard::SetBackend(nullptr);
+        if (texture_) SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void Present(const RenderTexture& frame) override {
+        if (!texture_ || tex_w_ != frame.width() || tex_h_ != frame.height()) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            // Bytes r, g, b, a in memory, alpha already multiplied in.
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+            tex_w_ = frame.width();
+            tex_h_ = frame.height();
+        }
+        if (!texture_) return;
+        SDL_UpdateTexture(texture_, nullptr, frame.Pixels(), frame.width() * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void PumpEvents() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: Application::Quit(0); break;
+                case SDL_MOUSEMOTION: Input::InjectMouseMove(ToScreen(e.motion.x, e.motion.y)); break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+                    Input::InjectMouseMove(ToScreen(e.button.x, e.button.y));
+                    if (e.type == SDL_MOUSEBUTTONDOWN) Input::InjectMouseButtonDown(button);
+                    else Input::InjectMouseButtonUp(button);
+                    break;
+                }
+                case SDL_MOUSEWHEEL: Input::InjectScroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)}); break;
+                case SDL_KEYDOWN:
+                    if (!e.key.repeat) Input::InjectKeyDown(KeyFromSdl(e.key.keysym.sym));
+                    break;
+                case SDL_KEYUP: Input::InjectKeyUp(KeyFromSdl(e.key.keysym.sym)); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::SetFocused(true);
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::SetFocused(false);
+                    break;
+                default: break;
+            }
+        }
+    }
+
+private:
+    // Window pixels (y down) to screen positions (y up), through the window's scale.
+    Vector2 ToScreen(int x, int y) const {
+        int ww = width_, wh = height_;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        float sx = ww > 0 ? static_cast<float>(tex_w_ > 0 ? tex_w_ : width_) / static_cast<float>(ww) : 1.f;
+        float sy = wh > 0 ? static_cast<float>(tex_h_ > 0 ? tex_h_ : height_) / static_cast<float>(wh) : 1.f;
+        float fh = static_cast<float>(tex_h_ > 0 ? tex_h_ : height_);
+        return {static_cast<float>(x) * sx, fh - static_cast<float>(y) * sy};
+    }
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+    int width_, height_;
+    int tex_w_ = 0, tex_h_ = 0;
+};
+
+}  // namespace
+#endif
+
+std::unique_ptr<WindowBackend> OpenWindow(int width, int height, const std::string& title) {
+#if FERLOW_HAS_SDL2
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        Debug::LogWarning("No display found; running without a window.");
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Debug::LogWarning(std::string("Cannot open a window (") + SDL_GetError() + "); running without one.");
+        return nullptr;
+    }
+    SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
+    if (!w || !r) {
+        Debug::LogWarning(std::string("Cannot open a window (") + SDL_GetError() + "); running without one.");
+        if (w) SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<Sdl2Window>(w, r, width, height);
+#else
+    (void)width, (void)height, (void)title;
+    Debug::LogWarning("This build has no window support; running without a window.");
+    return nullptr;
+#endif
+}
+
+}  // namespace engine

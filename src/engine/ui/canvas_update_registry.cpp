@@ -1,0 +1,91 @@
+#include "engine/ui/canvas_update_registry.hpp"
+
+#include <algorithm>
+
+#include "engine/debug.hpp"
+#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
+#include "engine/ui/graphic.hpp"
+
+namespace engine {
+
+namespace {
+struct RegistryState {
+    std::vector<std::weak_ptr<Component>> layout;
+    std::vector<std::weak_ptr<Component>> graphics;
+    bool rebuilding_layout = false;
+    bool rebuilding_graphics = false;
+    unsigned hooked_generation = 0;
+};
+RegistryState& S() {
+    static RegistryState s;
+    return s;
+}
+
+void AddUnique(std::vector<std::weak_ptr<Component>>& list, Component* c) {
+    for (auto& w : list)
+        if (auto p = w.lock(); p.get() == c) return;
+    list.push_back(std::static_pointer_cast<Component>(c->shared_from_this()));
+}
+
+void RunLayout(Component* c) {
+    auto* lc = dynamic_cast<ILayoutController*>(c);
+    if (!lc) return;
+    if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->isActiveAndEnabled()) return;
+    try {
+        lc->SetLayoutHorizontal();
+        lc->SetLayoutVertical();
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    }
+}
+}  // namespace
+
+void CanvasUpdateRegistry::EnsureHooked() {
+    Engine* eng = Engine::Current();
+    if (!eng || eng->IsShutDown() || S().hooked_generation == eng->Generation()) return;
+    S().hooked_generation = eng->Generation();
+    S().layout.clear();
+    S().graphics.clear();
+    eng->AddFrameHook(FramePhase::UI, [] { PerformUpdate(); });
+}
+
+void CanvasUpdateRegistry::RegisterGraphicForRebuild(Graphic* graphic) {
+    if (!graphic) return;
+    EnsureHooked();
+    AddUnique(S().graphics, graphic);
+}
+
+void CanvasUpdateRegistry::RegisterLayoutForRebuild(Component* controller) {
+    if (!controller) return;
+    EnsureHooked();
+    AddUnique(S().layout, controller);
+}
+
+bool CanvasUpdateRegistry::IsRebuildingGraphics() { return S().rebuilding_graphics; }
+bool CanvasUpdateRegistry::IsRebuildingLayout() { return S().rebuilding_layout; }
+
+void CanvasUpdateRegistry::PerformUpdate() {
+    auto& s = S();
+    if (s.rebuilding_layout || s.rebuilding_graphics) return;
+    s.rebuilding_layout = true;
+    auto layout = std::move(s.layout);
+    s.layout.clear();
+    for (auto& w : layout)
+        if (auto c = Alive(w)) RunLayout(c.get());
+    s.rebuilding_layout = false;
+
+    s.rebuilding_graphics = true;
+    auto graphics = std::move(s.graphics);
+    s.graphics.clear();
+    for (auto& w : graphics)
+        if (auto c = Alive(w)) static_cast<Graphic*>(c.get())->Rebuild();
+    s.rebuilding_graphics = false;
+}
+
+void ForceRebuildLayoutImmediate(Component* root) {
+    if (!root || !root->gameObject()) return;
+    for (auto* c : root->gameObject()->GetComponentsInChildren<Component>(true)) RunLayout(c);
+}
+
+}  // namespace engine

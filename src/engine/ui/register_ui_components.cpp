@@ -1,0 +1,129 @@
+#include "engine/ui/register_ui_components.hpp"
+
+#include "engine/component_registry.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/base_raycaster.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/content_size_fitter.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/scroll_rect.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/toggle.hpp"
+
+namespace engine {
+
+namespace {
+void ReadGraphic(Graphic& g, const SerializedFields& f) {
+    g.SetColor(f.ColorValue("color", Color::white()));
+    g.SetRaycastTarget(f.Bool("raycastTarget", true));
+}
+
+void ReadSelectable(Selectable& s, const SerializedFields& f) {
+    s.SetInteractable(f.Bool("interactable", true));
+    ColorBlock c;
+    c.normalColor = f.ColorValue("normalColor", c.normalColor);
+    c.highlightedColor = f.ColorValue("highlightedColor", c.highlightedColor);
+    c.pressedColor = f.ColorValue("pressedColor", c.pressedColor);
+    c.selectedColor = f.ColorValue("selectedColor", c.selectedColor);
+    c.disabledColor = f.ColorValue("disabledColor", c.disabledColor);
+    c.colorMultiplier = f.Float("colorMultiplier", c.colorMultiplier);
+    c.fadeDuration = f.Float("fadeDuration", c.fadeDuration);
+    s.SetColors(c);
+}
+
+template <class E>
+E EnumField(const SerializedFields& f, const char* key, E fallback, int count) {
+    int v = f.Int(key, static_cast<int>(fallback));
+    if (v < 0 || v >= count) f.Fail(key, "expected a value from 0 to " + std::to_string(count - 1));
+    return static_cast<E>(v);
+}
+}  // namespace
+
+void RegisterUiComponents() {
+    auto& r = ComponentRegistry::Instance();
+    r.Register<RectTransform>("RectTransform", [](RectTransform& t, const SerializedFields& f) {
+        t.SetLocalScale(f.Vec3("localScale", Vector3::one()));
+        if (f.Has("localEulerAngles")) t.SetLocalEulerAngles(f.Vec3("localEulerAngles"));
+        t.SetAnchorMin(f.Vec2("anchorMin", {0.5f, 0.5f}));
+        t.SetAnchorMax(f.Vec2("anchorMax", {0.5f, 0.5f}));
+        t.SetPivot(f.Vec2("pivot", {0.5f, 0.5f}));
+        t.SetSizeDelta(f.Vec2("sizeDelta", {100, 100}));
+        t.SetAnchoredPosition(f.Vec2("anchoredPosition"));
+    });
+    r.Register<Canvas>("Canvas", [](Canvas& c, const SerializedFields& f) {
+        c.renderMode = EnumField(f, "renderMode", RenderMode::ScreenSpaceOverlay, 3);
+        c.sortingOrder = f.Int("sortingOrder", 0);
+        f.Ref("worldCamera", c.worldCamera);
+    });
+    r.Register<GraphicRaycaster>("GraphicRaycaster");
+    r.Register<Image>("Image", [](Image& i, const SerializedFields& f) {
+        ReadGraphic(i, f);
+        i.SetPreserveAspect(f.Bool("preserveAspect", false));
+    });
+    r.Register<Text>("Text", [](Text& t, const SerializedFields& f) {
+        ReadGraphic(t, f);
+        t.SetText(f.String("text"));
+        t.SetFontSize(f.Int("fontSize", 14));
+        t.SetAlignment(EnumField(f, "alignment", TextAnchor::UpperLeft, 9));
+        t.SetLineSpacing(f.Float("lineSpacing", 1));
+        t.SetHorizontalOverflow(EnumField(f, "horizontalOverflow", HorizontalWrapMode::Wrap, 2));
+        t.supportRichText = f.Bool("supportRichText", false);
+    });
+    r.Register<Selectable>("Selectable", [](Selectable& s, const SerializedFields& f) {
+        ReadSelectable(s, f);
+        f.Ref("targetGraphic", s.target_graphic_);
+    });
+    r.Register<Button>("Button", [](Button& b, const SerializedFields& f) {
+        ReadSelectable(b, f);
+        f.Ref("targetGraphic", b.target_graphic_);
+    });
+    r.Register<Toggle>("Toggle", [](Toggle& t, const SerializedFields& f) {
+        ReadSelectable(t, f);
+        f.Ref("targetGraphic", t.target_graphic_);
+        t.SetIsOnWithoutNotify(f.Bool("isOn", false));
+        f.Ref("graphic", t.graphic_);
+    });
+    r.Register<ScrollRect>("ScrollRect", [](ScrollRect& s, const SerializedFields& f) {
+        f.Ref("content", s.content_);
+        f.Ref("viewport", s.viewport_);
+        s.horizontal = f.Bool("horizontal", true);
+        s.vertical = f.Bool("vertical", true);
+        s.movementType = EnumField(f, "movementType", ScrollRect::MovementType::Elastic, 3);
+        s.elasticity = f.Float("elasticity", 0.1f);
+        s.inertia = f.Bool("inertia", true);
+        s.decelerationRate = f.Float("decelerationRate", 0.135f);
+        s.scrollSensitivity = f.Float("scrollSensitivity", 1);
+    });
+    r.Register<ContentSizeFitter>("ContentSizeFitter", [](ContentSizeFitter& c, const SerializedFields& f) {
+        c.SetHorizontalFit(EnumField(f, "horizontalFit", ContentSizeFitter::FitMode::Unconstrained, 3));
+        c.SetVerticalFit(EnumField(f, "verticalFit", ContentSizeFitter::FitMode::Unconstrained, 3));
+    });
+    r.Register<EventSystem>("EventSystem", [](EventSystem& e, const SerializedFields& f) {
+        f.Ref("firstSelectedGameObject", e.firstSelectedGameObject);
+        e.pixelDragThreshold = f.Int("pixelDragThreshold", 10);
+        e.sendNavigationEvents = f.Bool("sendNavigationEvents", true);
+    });
+    r.Register<Camera>("Camera", [](Camera& c, const SerializedFields& f) {
+        int flags = f.Int("clearFlags", static_cast<int>(CameraClearFlags::Skybox));
+        if (flags < 1 || flags > 4) f.Fail("clearFlags", "expected a value from 1 to 4");
+        c.clearFlags = static_cast<CameraClearFlags>(flags);
+        c.backgroundColor = f.ColorValue("backgroundColor", c.backgroundColor);
+        c.depth = f.Float("depth", 0);
+    });
+    r.Register<BoxCollider>("BoxCollider", [](BoxCollider& b, const SerializedFields& f) {
+        b.isTrigger = f.Bool("isTrigger", false);
+        b.center = f.Vec3("center");
+        b.size = f.Vec3("size", Vector3::one());
+    });
+    r.Register<SphereCollider>("SphereCollider", [](SphereCollider& s, const SerializedFields& f) {
+        s.isTrigger = f.Bool("isTrigger", false);
+        s.center = f.Vec3("center");
+        s.radius = f.Float("radius", 0.5f);
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,162 @@
+// Whole frames through the camera: render, encode to PNG, write, decode with
+// libpng and compare.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/assets/texture_2d.hpp"
+#include "engine/exceptions.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/frame_renderer.hpp"
+#include "engine/render/png_codec.hpp"
+#include "engine/render/render_texture.hpp"
+#include "engine/render/texture_readback.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/text.hpp"
+#include "support/temp_dir.hpp"
+#include "../ui/ui_fixture.hpp"
+
+namespace {
+
+using engine::Color;
+
+class RenderTest : public ui_test::UiFixture {
+protected:
+    // Renders the camera into a temporary target the way screenshots do,
+    // and returns the PNG file it wrote, decoded again.
+    std::shared_ptr<engine::Texture2D> Capture(engine::Camera& cam, int w, int h, const std::string& file) {
+        auto before_target = cam.targetTexture();
+        auto before_flags = cam.clearFlags;
+        auto before_active = engine::RenderTexture::active();
+        auto image = engine::CreateTexture(w, h);
+        auto rt = engine::RenderTexture::GetTemporary(w, h, 24);
+        engine::RenderTexture::SetActive(rt);
+        cam.SetTargetTexture(rt);
+        cam.clearFlags = engine::CameraClearFlags::SolidColor;
+        cam.backgroundColor = Color::clear();
+        cam.Render();
+        engine::ReadPixels(*image, engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), 0, 0);
+        engine::WriteAllBytes(file, engine::EncodeToPNG(*image));
+        cam.clearFlags = before_flags;
+        cam.SetTargetTexture(before_target);
+        engine::RenderTexture::SetActive(before_active);
+        engine::RenderTexture::ReleaseTemporary(rt);
+        return engine::LoadPngFile(file);
+    }
+
+    engine::Camera* MakeCamera() {
+        auto go = engine::GameObject::Create("Camera", scene.get());
+        return go->AddComponent<engine::Camera>().get();
+    }
+
+    ferlow_test::TempDir tmp;
+};
+
+TEST_F(RenderTest, ACameraThatDrawsNothingGivesATransparentImageAndIsRestored) {
+    engine::Camera* cam = MakeCamera();
+    cam->clearFlags = engine::CameraClearFlags::Depth;
+    auto own = std::make_shared<engine::RenderTexture>(8, 8);
+    cam->SetTargetTexture(own);
+    auto png = Capture(*cam, 37, 21, (tmp / "empty.png").string());
+    ASSERT_EQ(png->width(), 37);
+    ASSERT_EQ(png->height(), 21);
+    for (uint8_t b : png->Pixels()) ASSERT_EQ(b, 0);
+    EXPECT_EQ(cam->targetTexture(), own);
+    EXPECT_EQ(cam->clearFlags, engine::CameraClearFlags::Depth);
+    EXPECT_EQ(engine::RenderTexture::active(), nullptr);
+}
+
+TEST_F(RenderTest, ASmallUiMatchesTheReferenceImage) {
+    engine::Camera* cam = MakeCamera();
+    canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = std::static_pointer_cast<engine::Camera>(cam->shared_from_this());
+
+    auto* bg = Add("background", 0, 0, 120, 80);
+    bg->AddComponent<engine::Image>()->SetColor({0.15f, 0.18f, 0.25f, 1});
+    auto* quad = Add("quad", 8, 44, 40, 28);
+    quad->AddComponent<engine::Image>()->SetColor({1, 0.2f, 0.1f, 0.7f});
+    // A 4 × 4 checker texture, green and transparent.
+    std::vector<uint8_t> px(4 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = &px[static_cast<size_t>((y * 4 + x) * 4)];
+            bool on = (x + y) % 2 == 0;
+            p[0] = 40, p[1] = 220, p[2] = 90, p[3] = on ? 255 : 0;
+        }
+    auto* img = Add("image", 64, 44, 48, 28);
+    img->AddComponent<engine::Image>()->SetTexture(std::make_shared<engine::Texture2D>("checker", 4, 4, px));
+    auto* label = Add("label", 8, 24, 104, 18);
+    auto* text = label->AddComponent<engine::Text>().get();
+    text->SetText("Ferlow 1.0");
+    text->SetFontSize(14);
+    text->SetColor({1, 1, 0.9f, 1});
+    auto* button = Add("button", 30, 2, 60, 20);
+    button->AddComponent<engine::Image>()->SetColor({0.3f, 0.5f, 0.9f, 1});
+    button->AddComponent<engine::Button>();
+    auto* caption = Add("caption", 0, 0, 60, 20, button);
+    auto* ct = caption->AddComponent<engine::Text>().get();
+    ct->SetText("OK");
+    ct->SetFontSize(12);
+    ct->SetAlignment(engine::TextAnchor::MiddleCenter);
+    ct->SetRaycastTarget(false);
+
+    auto frame = Capture(*cam, 120, 80, (tmp / "ui.png").string());
+    const std::string reference = std::string(FERLOW_SOURCE_DIR) + "/tests/engine/render/reference/small_ui.png";
+    if (std::getenv("FERLOW_UPDATE_REFERENCE")) {
+        engine::WriteAllBytes(reference, engine::EncodeToPNG(*frame));
+        GTEST_SKIP() << "reference written to " << reference;
+    }
+    auto expected = engine::LoadPngFile(reference);
+    ASSERT_EQ(frame->width(), expected->width());
+    ASSERT_EQ(frame->height(), expected->height());
+    int worst = 0;
+    for (size_t i = 0; i < frame->Pixels().size(); ++i)
+        worst = std::max(worst, std::abs(int(frame->Pixels()[i]) - int(expected->Pixels()[i])));
+    EXPECT_LE(worst, 3) << "largest channel difference from the reference";
+    // Spot checks that hold whatever the font: the opaque background, the
+    // red quad blended over it, a checker texel and a transparent one.
+    auto at = [&](int x, int yFromBottom) {
+        const uint8_t* p = &frame->Pixels()[static_cast<size_t>(((79 - yFromBottom) * 120 + x) * 4)];
+        return engine::Color32{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(at(2, 78), (engine::Color32{38, 46, 64, 255}));
+    // 70% red over the background: 0.7 * 255 + 0.3 * 38 = 189.9.
+    EXPECT_NEAR(at(10, 46).r, 190, 1);
+    EXPECT_EQ(at(10, 46).a, 255);
+    // The image's lower-left texel column is transparent on the bottom texel row.
+    EXPECT_EQ(at(65, 45), (engine::Color32{38, 46, 64, 255}));
+    EXPECT_EQ(at(65 + 12, 45), (engine::Color32{40, 220, 90, 255}));
+}
+
+TEST_F(RenderTest, ScreenshotIntoAMissingFolderIsAClearError) {
+    engine::FrameRenderer::RenderFrame();
+    EXPECT_THROW(engine::FrameRenderer::WriteScreenshot((tmp / "no/such/dir/shot.png").string()),
+                 engine::DirectoryNotFoundException);
+    engine::FrameRenderer::WriteScreenshot((tmp / "shot.png").string());
+    auto png = engine::LoadPngFile((tmp / "shot.png").string());
+    EXPECT_EQ(png->width(), 200);
+    EXPECT_EQ(png->height(), 100);
+}
+
+TEST_F(RenderTest, ZeroOrNegativeSizesAreRejected) {
+    for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-3, 5}, {20000, 5}}) {
+        EXPECT_THROW(engine::RenderTexture::GetTemporary(w, h), engine::ArgumentException) << w << "x" << h;
+        EXPECT_THROW(engine::CreateTexture(w, h), engine::ArgumentException) << w << "x" << h;
+    }
+}
+
+TEST_F(RenderTest, TheScreenFrameDrawsOverlayCanvasesAndReadsBackUpright) {
+    auto* top = Add("top", 0, 90, 200, 10);  // the top ten rows
+    top->AddComponent<engine::Image>()->SetColor(Color::red());
+    engine::FrameRenderer::RenderFrame();
+    auto image = engine::CreateTexture(200, 100);
+    engine::ReadPixels(*image, engine::Rect(0, 0, 200, 100), 0, 0);
+    // Images hold their top row first.
+    EXPECT_EQ(image->Pixels()[0], 255);
+    EXPECT_EQ(image->Pixels()[3], 255);
+    EXPECT_EQ(image->Pixels()[(50 * 200) * 4 + 3], 0);
+}
+
+}  // namespace
