@@ -1,13 +1,24 @@
 // Bundle cipher and manifest speed.
-//   SequentialDecrypt     bytes/s through the decrypting stream at 16 KiB reads
-//                         (compare: openssl speed -evp aes-128-ctr)
+//   SequentialDecrypt     bytes/s through the decrypting stream at 16 KiB reads,
+//                         beside `openssl speed -evp aes-128-ctr -bytes 16384`
+//                         run in the same process run (goal: ratio >= 0.8).
+//                         /256 reads a 256 KiB encrypted source that stays in
+//                         the CPU cache, like openssl speed's one buffer: the
+//                         cipher plus the stream's own copy. /16384 reads a
+//                         16 MiB source, adding the memory system (no goal).
 //   RandomByteRead        one byte at an arbitrary offset per read (ns/read)
 //   AssetFromLargeBundle  open a 50 MiB encrypted bundle and read one small
 //                         asset: time, and bytes/blocks actually decrypted
-//   ManifestParse vs RapidJsonDomParse: a 100,000-entry manifest (goal ≤ 1.5x)
+//   ManifestParse         a 100,000-entry manifest into bundle infos, beside a
+//                         bare RapidJSON DOM parse of the same text (goal <= 1.5x)
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <openssl/evp.h>
+
+#include <time.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -24,6 +35,14 @@
 
 namespace {
 
+// CPU time of this thread: `openssl speed` divides by CPU time too, and it
+// keeps both sides honest on a machine busy with other work.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 const std::string kKey = "0123456789abcdef";
 const std::string kIv = "fedcba9876543210";
 
@@ -34,20 +53,57 @@ std::vector<uint8_t> RandomBytes(size_t n) {
     return v;
 }
 
+std::vector<uint8_t> EncryptedBytes(size_t size) {
+    auto v = RandomBytes(size);
+    framework::Aes128CtrCipher(framework::AsBytes(kKey), framework::AsBytes(kIv)).Transform(0, v);
+    return v;
+}
+
 const std::vector<uint8_t>& Encrypted16MiB() {
-    static const std::vector<uint8_t> data = [] {
-        auto v = RandomBytes(size_t{16} << 20);
-        framework::Aes128CtrCipher(framework::AsBytes(kKey), framework::AsBytes(kIv)).Transform(0, v);
-        return v;
-    }();
+    static const std::vector<uint8_t> data = EncryptedBytes(size_t{16} << 20);
     return data;
 }
 
+// Bytes per second of `openssl speed -evp aes-128-ctr` at 16 KiB blocks; when
+// the tool is missing, the same EVP cipher timed here (noted in the label).
+std::pair<double, std::string> OpensslCtrSpeed() {
+    static const std::pair<double, std::string> speed = []() -> std::pair<double, std::string> {
+        if (FILE* p = ::popen("openssl speed -mr -evp aes-128-ctr -bytes 16384 -seconds 3 2>/dev/null", "r")) {
+            char line[512];
+            double bytesPerSecond = 0;
+            while (std::fgets(line, sizeof line, p)) {
+                // "+F:<n>:AES-128-CTR:<bytes per second>"
+                std::string text(line);
+                if (text.rfind("+F:", 0) == 0) bytesPerSecond = std::stod(text.substr(text.rfind(':') + 1));
+            }
+            ::pclose(p);
+            if (bytesPerSecond > 0) return {bytesPerSecond, "reference: openssl speed"};
+        }
+        auto data = RandomBytes(16 * 1024);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, framework::AsBytes(kKey).data(),
+                           framework::AsBytes(kIv).data());
+        const double start = ThreadCpuSeconds();
+        uint64_t bytes = 0;
+        int n = 0;
+        while (ThreadCpuSeconds() - start < 2.0) {
+            for (int i = 0; i < 64; ++i) EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(data.size()));
+            bytes += 64 * data.size();
+        }
+        EVP_CIPHER_CTX_free(ctx);
+        const double seconds = ThreadCpuSeconds() - start;
+        return {static_cast<double>(bytes) / seconds, "reference: EVP aes-128-ctr in-process (no openssl tool)"};
+    }();
+    return speed;
+}
+
 void SequentialDecrypt(benchmark::State& state) {
-    const auto& data = Encrypted16MiB();
+    const auto kib = static_cast<size_t>(state.range(0));
+    const auto data = kib == 16384 ? Encrypted16MiB() : EncryptedBytes(kib * 1024);
     std::vector<uint8_t> buffer(16 * 1024);
     framework::DecryptingStream s(std::make_unique<engine::MemoryStream>(data), framework::AsBytes(kKey),
                                   framework::AsBytes(kIv));
+    const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         if (s.Read(buffer) == 0) {
             s.Seek(0, engine::SeekOrigin::Begin);
@@ -55,9 +111,17 @@ void SequentialDecrypt(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+    const double seconds = ThreadCpuSeconds() - start;
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(buffer.size());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    const auto [reference, label] = OpensslCtrSpeed();
+    // Throughput in GB/s: higher is better.
+    state.counters["ours"] = bytes / seconds / 1e9;
+    state.counters["reference"] = reference / 1e9;
+    if (kib != 16384) state.counters["goal_min"] = 0.8;
+    state.SetLabel(label + (framework::Aes128CtrCipher::HasAesInstructions() ? ", AES instructions" : ", EVP path"));
 }
-BENCHMARK(SequentialDecrypt);
+BENCHMARK(SequentialDecrypt)->Arg(256)->Arg(16384);
 
 void RandomByteRead(benchmark::State& state) {
     const auto& data = Encrypted16MiB();
@@ -145,26 +209,33 @@ const std::string& LargeManifest() {
     return json;
 }
 
+// Both parses in each iteration, alternating, so they see the same machine state.
 void ManifestParse(benchmark::State& state) {
     const auto& json = LargeManifest();
+    double ours = 0, reference = 0;
     for (auto _ : state) {
-        auto m = framework::BundleManifest::Parse(json);
-        benchmark::DoNotOptimize(m.GetAll().data());
+        const double t0 = ThreadCpuSeconds();
+        {
+            auto m = framework::BundleManifest::Parse(json);
+            benchmark::DoNotOptimize(m.GetAll().data());
+        }
+        const double t1 = ThreadCpuSeconds();
+        {
+            rapidjson::Document doc;
+            doc.Parse(json.data(), json.size());
+            benchmark::DoNotOptimize(doc.IsObject());
+        }
+        const double t2 = ThreadCpuSeconds();
+        ours += (t1 - t0) * 1e3;
+        reference += (t2 - t1) * 1e3;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ours"] = ours / n;  // ms per parse, each including freeing its result
+    state.counters["reference"] = reference / n;
+    state.counters["goal"] = 1.5;
+    state.counters["MiB"] = static_cast<double>(json.size()) / (1 << 20);
 }
 BENCHMARK(ManifestParse)->Unit(benchmark::kMillisecond);
-
-void RapidJsonDomParse(benchmark::State& state) {
-    const auto& json = LargeManifest();
-    for (auto _ : state) {
-        rapidjson::Document doc;
-        doc.Parse(json.data(), json.size());
-        benchmark::DoNotOptimize(doc.IsObject());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
-}
-BENCHMARK(RapidJsonDomParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,6 +55,14 @@ if(NOT JNI_FOUND)
   return()
 endif()
 
+# The VM's library is opened on first use (src/engine/java/jvm_library.cpp),
+# never linked: a host that does not reach Java does not map libjvm or pay for
+# it at start-up, and runs where no Java runtime is installed. The engine
+# needs the JNI headers and dlopen only; the library found here is where it
+# looks first.
+set(FERLOW_JVM_LIBRARY "${JAVA_JVM_LIBRARY}")
+set(JNI_LIBRARIES ${CMAKE_DL_LIBS})
+
 find_package(Java COMPONENTS Development QUIET)
 set(java_out ${PROJECT_BINARY_DIR}/java)
 set(FERLOW_JAVA_BRIDGE_SOURCE ${java_out}/java_bridge_classes.cpp)
@@ -99,6 +107,9 @@ endif()
 # The targets named here are made by later subdirectories: wire them once
 # every directory has been read.
 function(ferlow_java_wire_targets)
+  if(FERLOW_JVM_LIBRARY)
+    target_compile_definitions(ferlow_engine PRIVATE FERLOW_JVM_LIBRARY="${FERLOW_JVM_LIBRARY}")
+  endif()
   target_sources(ferlow_engine PRIVATE ${FERLOW_JAVA_BRIDGE_SOURCE})
   set_source_files_properties(${FERLOW_JAVA_BRIDGE_SOURCE} TARGET_DIRECTORY ferlow_engine PROPERTIES GENERATED TRUE)
   add_dependencies(ferlow_engine ferlow_java_bridge_classes)

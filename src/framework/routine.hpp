@@ -5,6 +5,11 @@
 //   co_await WaitUntil{pred};      wait until pred() holds (checked each frame)
 //   auto v = co_await result;      wait for an asynchronous result; its error is rethrown
 //   co_await OtherRoutine();       run a nested routine to its end (its first step at once)
+// Name what you await when the expression makes temporaries with destructors
+// (lambdas, shared_ptrs, strings): GCC 12 can destroy a temporary of a
+// co_await expression twice. Write
+//   WaitUntil ready{[r] { return r->IsDone(); }};  co_await std::move(ready);
+//   Routine child = Load(name);                     co_await std::move(child);
 #include <coroutine>
 #include <exception>
 #include <functional>

@@ -3,6 +3,9 @@
 #include "engine/ui/register_ui_components.hpp"
 #include "host/commands.hpp"
 #include "host/lifecycle_logger.hpp"
+#include "ui/adapters/register_list_adapter_components.hpp"
+#include "ui/register_effect_components.hpp"
+#include "startup/launcher.hpp"
 
 namespace host {
 
@@ -13,6 +16,9 @@ void RegisterAllComponents() {
     engine::RegisterEngineComponents();
     framework::RegisterViewComponents();
     engine::RegisterUiComponents();
+    Script::RegisterEffectComponents();
+    Script::RegisterStartupComponents();
+    framework::RegisterListAdapterComponents();
     engine::ComponentRegistry::Instance().Register<LifecycleLogger>(
         "Ferlow.LifecycleLogger", [](LifecycleLogger& c, const engine::SerializedFields& f) {
             c.quitAfterFrames = f.Int("quitAfterFrames", -1);

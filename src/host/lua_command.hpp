@@ -1,2 +1,28 @@
 #pragma once
-#include "host/commands.hpp"
+// `ferlow lua FILE [ARGS]`: runs FILE as a coroutine in the host's Lua
+// environment, every class bound, the engine stepping frames headless while
+// the coroutine waits. The global table `host` offers:
+//   host.frames(n)      waits n frames (default 1)
+//   host.await(result)  waits until an asynchronous result is done; returns
+//                       its value or raises its error
+//   host.logs()         the messages logged so far, each {type = 0..4, message = text}
+//   host.quit(code)     ends the run with that exit status
+// `arg` holds FILE at 0 and ARGS from 1. Exit status 0 when the file ends,
+// 1 (and the Lua traceback on stderr) when it raises.
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace host {
+
+struct LuaCommandOptions {
+    std::string file;
+    std::vector<std::string> args;
+    std::string app;  // a package whose settings and folders load first
+};
+
+int RunLuaFile(const LuaCommandOptions& options);
+void AddLuaCommand(CLI::App& root, int& exitCode);
+
+}  // namespace host

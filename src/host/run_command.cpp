@@ -11,6 +11,7 @@
 #include "engine/render/window_backend.hpp"
 #include "engine/scene.hpp"
 #include "host/commands.hpp"
+#include "startup/launcher.hpp"
 
 namespace host {
 
@@ -43,6 +44,7 @@ int RunApp(const RunCommandOptions& options) {
     run.platform = ParsePlatform(options.platform);
     run.dataDir = options.dataDir;
     ApplyAppPackage(pkg, run);
+    Script::Launcher::SetCipherSettings(pkg.bundleKey, pkg.bundleIv);
     RegisterAllComponents();
 
     engine::Engine eng;
@@ -60,8 +62,12 @@ int RunApp(const RunCommandOptions& options) {
     try {
         std::string name;
         auto roots = engine::ObjectTree::ParseScene(scene_text, scene_file, &name);
+        bool has_launcher = false;
+        for (auto& r : roots) has_launcher = has_launcher || r->GetComponentInChildren<Script::Launcher>(true);
         auto scene = eng.CreateScene(name.empty() ? pkg.firstScene : name);
         for (auto& r : roots) scene->AddRoot(r);
+        if (!has_launcher)
+            engine::Debug::LogError(scene_file + ": the first scene has no Script.Launcher, so nothing starts the game");
     } catch (const std::exception& e) {
         std::cerr << "ferlow run: " << e.what() << "\n";
         if (listener >= 0) engine::Debug::RemoveListener(listener);

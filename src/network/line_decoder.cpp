@@ -1,10 +1,25 @@
 #include "network/line_decoder.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Script::Network {
 
 namespace {
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// How many bytes from p on are ASCII (below 0x80), at most n; eight at a time.
+size_t AsciiRun(const unsigned char* p, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
 }
+}  // namespace
 
 LineDecoder::LineDecoder(size_t maxCarried) : maxCarried_(maxCarried) {}
 
@@ -24,18 +39,25 @@ void LineDecoder::Invalid() {
     upper_ = 0xBF;
 }
 
-bool LineDecoder::Feed(const char* data, size_t size, std::vector<std::string>& out) {
+bool LineDecoder::Feed(const char* data, size_t size, MessageBatch& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const auto* end = p + size;
+    // The next line feed at or after p (end when none): found once and kept,
+    // so text full of multi-byte characters is not scanned again and again.
+    const unsigned char* lf = nullptr;
     while (p < end) {
         if (need_ == 0) {
             // Fast path: a run of ASCII other than the line feed.
+            if (!lf || lf < p) {
+                lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                if (!lf) lf = end;
+            }
             const auto* run = p;
-            while (p < end && *p < 0x80 && *p != '\n') ++p;
+            p += AsciiRun(p, static_cast<size_t>(lf - p));
             if (p != run) {
                 if (p < end && *p == '\n' && carried_.empty()) {
                     // A whole message inside this read: no copy through the carried text.
-                    out.emplace_back(reinterpret_cast<const char*>(run), p - run);
+                    out.Append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
                     ++p;
                     continue;
                 }
@@ -45,7 +67,7 @@ bool LineDecoder::Feed(const char* data, size_t size, std::vector<std::string>& 
             }
             unsigned char b = *p++;
             if (b == '\n') {
-                out.push_back(carried_);
+                out.Append(carried_);
                 carried_.clear();  // keeps its capacity for the next message
             } else if (b >= 0xC2 && b <= 0xDF) {
                 need_ = 1;

@@ -6,7 +6,8 @@
 // is the carried text, kept until its line feed arrives.
 #include <cstddef>
 #include <string>
-#include <vector>
+
+#include "network/message_batch.hpp"
 
 namespace Script::Network {
 
@@ -18,7 +19,7 @@ public:
     // Decodes `size` bytes and appends each message they complete to `out`, in
     // order. Returns false once the carried text has grown past the bound; the
     // messages completed before that point are still in `out`.
-    bool Feed(const char* data, size_t size, std::vector<std::string>& out);
+    bool Feed(const char* data, size_t size, MessageBatch& out);
 
     // Forgets the carried text and any partial character.
     void Clear();

@@ -13,6 +13,8 @@ class SocketClient;
 // maps the pointer back to the script value that owns the client.
 using SocketEventHandler = std::function<void(SocketClient* sender, int result, const std::string& msg)>;
 using SocketMessageHandler = std::function<void(const std::string& message)>;
+class MessageBatch;
+using SocketMessageBatchHandler = std::function<void(const MessageBatch& messages)>;
 
 struct NetworkEvt {
     NetworkEvt(SocketClient* sender, int result, std::string msg, SocketEventHandler evtHandle)

@@ -160,10 +160,13 @@ private:
     // action. Posting under the lock keeps the order of reports and messages
     // the order in which the connection produced them.
     bool OnReceive(size_t n) {
-        std::vector<std::string> messages;
+        MessageBatch messages;
+        // Room for the read's bytes and for as many short messages as a
+        // read of chatty game traffic holds.
+        messages.Reserve(n + decoder.Carried().size(), 64);
         bool fits = decoder.Feed(byteBuffer.data(), n, messages);
         if (!messages.empty()) {
-            framework::Executors::PostToMainThread([owner = owner, messages = std::move(messages)]() mutable {
+            framework::Executors::PostToMainThread([owner = owner, messages = std::move(messages)] {
                 if (auto self = owner.lock()) self->OnReceivedMessages(messages);
             });
         }
@@ -318,15 +321,23 @@ void SocketClient::AddNetworkEvt(NetworkEvt evt) {
     });
 }
 
-void SocketClient::OnReceivedMessages(std::vector<std::string>& messages) {
+void SocketClient::OnReceivedMessages(const MessageBatch& messages) {
+    std::lock_guard lock(mNetworkMsgLock);
+    // A copy: the handler may assign the field while it runs.
+    if (auto batch = ReceivePkgBatch) {
+        batch(messages);
+        return;
+    }
     // Each message on its own, like separate posted actions: a callback that
     // throws does not lose the ones after it; the first error is rethrown.
     std::exception_ptr first;
-    for (const auto& msg : messages) {
+    std::string msg;
+    for (size_t i = 0; i < messages.size(); ++i) {
         try {
-            std::lock_guard lock(mNetworkMsgLock);
-            // A copy: the callback may assign the field while it runs.
-            if (auto handler = ReceivePkgHandle) handler(msg);
+            if (auto handler = ReceivePkgHandle) {
+                msg.assign(messages[i]);
+                handler(msg);
+            }
         } catch (...) {
             if (!first) first = std::current_exception();
         }

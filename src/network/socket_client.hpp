@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "network/message_batch.hpp"
 #include "network/network_evt.hpp"
 #include "network/socket_error.hpp"
 
@@ -38,6 +39,14 @@ public:
     SocketEventHandler OnSendMsgFunc;
     // Each received message, without its line feed.
     SocketMessageHandler ReceivePkgHandle;
+    // Not a script field: when set, the messages of each read go to it at
+    // once instead of to ReceivePkgHandle one by one, so that a binding
+    // crosses into its script engine once per read. It runs holding
+    // mNetworkMsgLock and must keep ReceivePkgHandle's rules: each message to
+    // the handler set at that moment (none: dropped), in order, and a handler
+    // that throws loses none of the messages after it (the first error is
+    // rethrown once all were handed out).
+    SocketMessageBatchHandler ReceivePkgBatch;
 
     // Stores both; a connection already open is not affected. No host (the
     // default) makes SendConnect report -2; an empty host has no addresses.
@@ -73,7 +82,7 @@ private:
 
     void ConnectServer();
     void Report(const SocketEventHandler& handler, int result, std::string msg);
-    void OnReceivedMessages(std::vector<std::string>& messages);
+    void OnReceivedMessages(const MessageBatch& messages);
     bool isValid() const;
 
     std::recursive_mutex mNetworkEvtLock;

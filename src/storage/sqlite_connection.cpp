@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "engine/exceptions.hpp"
 #include "storage/sqlite_command.hpp"
@@ -24,6 +26,16 @@ void RunPragma(sqlite3* db, const std::string& sql) {
     }
 }
 
+// Once per process, before SQLite starts: no memory statistics. This build of
+// SQLite has no lookaside memory, so with statistics on every allocation of
+// every statement (parsing one allocates dozens of times) takes a global
+// mutex; nothing here reads the statistics. Left as it is when other code in
+// the process started SQLite first.
+void ConfigureLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
 std::shared_ptr<SqliteConnection> SqliteConnection::Create(std::string_view connectionString) {
@@ -38,7 +50,11 @@ SqliteConnection::~SqliteConnection() { Close(); }
 
 void SqliteConnection::Open() {
     if (db_) throw engine::InvalidOperationException("The connection is already open");
-    int flags = options_.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    ConfigureLibrary();
+    // No mutex of the connection's own: a connection belongs to the one
+    // thread that made it (the main thread for scripts), so SQLite's
+    // per-call locking would only cost time.
+    int flags = (options_.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (!options_.ReadOnly && !options_.FailIfMissing) flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(options_.DataSource.c_str(), &db, flags, nullptr);
@@ -63,6 +79,7 @@ void SqliteConnection::Close() noexcept {
         if (auto reader = weak.lock()) reader->Release();
     }
     readers_.clear();
+    FinalizeKept();
     if (db_) {
         // Every statement was finalised above, so this closes at once.
         sqlite3_close_v2(db_);
@@ -81,8 +98,54 @@ sqlite3* SqliteConnection::RequireOpen() const {
 }
 
 void SqliteConnection::Track(const std::shared_ptr<SqliteDataReader>& reader) {
-    std::erase_if(readers_, [](const auto& weak) { return weak.expired(); });
+    // Swept only once the list has doubled since the last sweep: a script may
+    // keep thousands of readers alive (Lua frees them later), and sweeping on
+    // every statement would make a long run of statements quadratic.
+    if (readers_.size() >= sweepAt_) {
+        std::erase_if(readers_, [](const auto& weak) { return weak.expired(); });
+        sweepAt_ = std::max<size_t>(kFirstSweep, readers_.size() * 2);
+    }
     readers_.push_back(reader);
+}
+
+sqlite3_stmt* SqliteConnection::TakeStatement(const std::string& text) noexcept {
+    for (auto& k : kept_) {
+        if (k.statement && k.text == text) return std::exchange(k.statement, nullptr);
+    }
+    return nullptr;
+}
+
+void SqliteConnection::KeepStatement(const std::string& text, sqlite3_stmt* statement) noexcept {
+    // Reset at once: a query left mid-rows holds the database's read lock.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (!db_) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    // Back into its entry (most recently used last), or into a new one.
+    auto it = std::find_if(kept_.begin(), kept_.end(), [&](const KeptStatement& k) { return k.text == text; });
+    if (it != kept_.end() && it->statement) {
+        sqlite3_finalize(statement);  // one kept per text is enough
+        return;
+    }
+    try {
+        KeptStatement entry = it != kept_.end() ? std::move(*it) : KeptStatement{text, nullptr};
+        if (it != kept_.end()) kept_.erase(it);
+        entry.statement = statement;
+        if (kept_.size() >= kKeptStatements) {
+            sqlite3_finalize(kept_.front().statement);  // accepts null
+            kept_.erase(kept_.begin());
+        }
+        kept_.push_back(std::move(entry));
+    } catch (...) {
+        sqlite3_finalize(statement);  // out of memory: not kept
+    }
+}
+
+void SqliteConnection::FinalizeKept() noexcept {
+    for (auto& k : kept_) sqlite3_finalize(k.statement);
+    kept_.clear();
 }
 
 }  // namespace storage

@@ -11,6 +11,7 @@
 #include "storage/sqlite_connection_options.hpp"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace storage {
 
@@ -47,12 +48,30 @@ private:
     sqlite3* RequireOpen() const;
     void Track(const std::shared_ptr<SqliteDataReader>& reader);
 
+    // Prepared queries kept for reuse by their whole text, so a script that
+    // runs the same query again (InsertValues runs its column-count query
+    // before every insert) skips SQLite's parser; SQLite prepares a kept
+    // statement again by itself when the schema changed. Take hands one over
+    // (null when none is kept); Keep resets it and keeps it, the oldest
+    // beyond kKeptStatements being finalised.
+    sqlite3_stmt* TakeStatement(const std::string& text) noexcept;
+    void KeepStatement(const std::string& text, sqlite3_stmt* statement) noexcept;
+    void FinalizeKept() noexcept;
+
     std::string connectionString_;
     SqliteConnectionOptions options_;
     sqlite3* db_ = nullptr;
     std::string openError_;  // why the last Open failed, repeated by later statements
     int openErrorCode_ = 0;
     std::vector<std::weak_ptr<SqliteDataReader>> readers_;
+    static constexpr size_t kFirstSweep = 16;
+    size_t sweepAt_ = kFirstSweep;  // readers_ size at which expired entries are swept
+    struct KeptStatement {
+        std::string text;
+        sqlite3_stmt* statement;  // null while handed out: the entry keeps its text for the return
+    };
+    static constexpr size_t kKeptStatements = 16;
+    std::vector<KeptStatement> kept_;  // least recently kept first
 };
 
 }  // namespace storage

@@ -52,7 +52,15 @@ SqliteDataReader::SqliteDataReader(std::shared_ptr<SqliteConnection> connection,
                                    std::vector<SqliteParameter> parameters)
     : connection_(std::move(connection)), text_(std::move(text)), parameters_(std::move(parameters)) {}
 
-SqliteDataReader::~SqliteDataReader() = default;
+SqliteDataReader::~SqliteDataReader() { DropStatement(); }
+
+void SqliteDataReader::DropStatement() noexcept {
+    if (statement_ && reusable_ && connection_->IsOpen()) {
+        connection_->KeepStatement(text_, statement_.release());
+    }
+    statement_.reset();
+    reusable_ = false;
+}
 
 std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(std::shared_ptr<SqliteConnection> connection, std::string text,
                                                             std::vector<SqliteParameter> parameters) {
@@ -64,7 +72,7 @@ std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(std::shared_ptr<Sqli
 }
 
 bool SqliteDataReader::Advance() {
-    statement_.reset();
+    DropStatement();
     onRow_ = firstRowPending_ = hasRows_ = false;
     exhausted_ = true;
     sqlite3* db = connection_->NativeHandle();
@@ -78,17 +86,23 @@ bool SqliteDataReader::Advance() {
 
 bool SqliteDataReader::RunUntilColumns(sqlite3* db) {
     while (db && offset_ < text_.size()) {
-        sqlite3_stmt* raw = nullptr;
         const char* start = text_.data() + offset_;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db, start, static_cast<int>(text_.size() - offset_), &raw, &tail);
+        const char* const end = text_.data() + text_.size();
+        const char* tail = end;
+        // A query this connection ran before with the same whole text comes
+        // back prepared.
+        sqlite3_stmt* raw = offset_ == 0 ? connection_->TakeStatement(text_) : nullptr;
+        if (!raw) {
+            int rc = sqlite3_prepare_v2(db, start, static_cast<int>(text_.size() - offset_), &raw, &tail);
+            if (rc != SQLITE_OK) ThrowSqliteError(db, rc);  // no statement was made
+        }
         StatementPtr statement(raw);
-        if (rc != SQLITE_OK) ThrowSqliteError(db, rc);
+        const bool wholeText = offset_ == 0 && tail == end;
         offset_ += static_cast<size_t>(tail - start);
         if (!statement) continue;  // only spaces or a comment
         Bind(statement.get());
         const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
-        rc = sqlite3_step(statement.get());
+        int rc = sqlite3_step(statement.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqliteError(db, rc);
         if (!sqlite3_stmt_readonly(statement.get())) {
             recordsAffected_ = std::max(recordsAffected_, 0) + static_cast<int>(sqlite3_total_changes64(db) - changesBefore);
@@ -97,6 +111,7 @@ bool SqliteDataReader::RunUntilColumns(sqlite3* db) {
             hasRows_ = firstRowPending_ = rc == SQLITE_ROW;
             exhausted_ = rc == SQLITE_DONE;
             statement_ = std::move(statement);
+            reusable_ = wholeText;
             return true;
         }
     }
@@ -247,7 +262,7 @@ void SqliteDataReader::Release() noexcept {
     closed_ = true;
     onRow_ = firstRowPending_ = false;
     exhausted_ = true;
-    statement_.reset();
+    DropStatement();
     offset_ = text_.size();
 }
 

@@ -77,6 +77,9 @@ private:
     void Bind(sqlite3_stmt* statement) const;
     // Closes without running the remaining statements (connection close, Cancel).
     void Release() noexcept;
+    // Lets go of statement_: back to the connection's kept statements when it
+    // is a whole-text query, else finalised.
+    void DropStatement() noexcept;
     void RequireOpen(const char* member) const;
     sqlite3_stmt* RequireRow(const char* member, int ordinal) const;
     sqlite3_stmt* RequireColumn(const char* member, int ordinal) const;
@@ -87,6 +90,7 @@ private:
     size_t offset_ = 0;  // start of the statements not yet prepared
     std::vector<SqliteParameter> parameters_;
     StatementPtr statement_;  // the statement whose rows are being read
+    bool reusable_ = false;   // statement_ is the whole text, so the connection may keep it
     bool firstRowPending_ = false;  // its first row was stepped to while running it
     bool onRow_ = false;
     bool exhausted_ = false;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "engine/debug.hpp"
 #include "engine/exceptions.hpp"
 #include "storage/sqlite_command.hpp"
@@ -53,12 +55,12 @@ SQLiteHelper::SQLiteHelper(const std::string& connectionString) {
 
 SQLiteHelper::~SQLiteHelper() = default;
 
-SQLiteHelper::Reader SQLiteHelper::Run(const std::string& text, std::vector<storage::SqliteParameter> parameters) {
+SQLiteHelper::Reader SQLiteHelper::Run(std::string text, std::vector<storage::SqliteParameter> parameters) {
     if (!dbConnection) {
         throw engine::SqliteException("There is no connection: it was closed or its connection string was rejected", SQLITE_MISUSE);
     }
     dbCommand = dbConnection->CreateCommand();
-    dbCommand->SetCommandText(text);
+    dbCommand->SetCommandText(std::move(text));
     for (auto& p : parameters) dbCommand->AddParameter(std::move(p.Name), std::move(p.Value));
     dataReader = dbCommand->ExecuteReader();
     return dataReader;
@@ -112,7 +114,7 @@ SQLiteHelper::Reader SQLiteHelper::UpdateValues(const std::string& tableName, co
         text += colNames[k] + "=" + colValues[k];
     }
     text += " WHERE " + key + operation + value;
-    return Run(text);
+    return Run(std::move(text));
 }
 
 SQLiteHelper::Reader SQLiteHelper::DeleteValues(const std::string& tableName, const Strings& colNames,
@@ -126,7 +128,7 @@ SQLiteHelper::Reader SQLiteHelper::DeleteValues(const std::string& tableName, co
         if (k > 0) text += joiner;
         text += colNames[k] + operations[k] + colValues[k];
     }
-    return Run(text);
+    return Run(std::move(text));
 }
 
 SQLiteHelper::Reader SQLiteHelper::DeleteValuesOR(const std::string& tableName, const Strings& colNames,
@@ -148,7 +150,7 @@ SQLiteHelper::Reader SQLiteHelper::CreateTable(const std::string& tableName, con
         text += colNames[k] + " " + colTypes[k];
     }
     text += "  ) ";
-    return Run(text);
+    return Run(std::move(text));
 }
 
 SQLiteHelper::Reader SQLiteHelper::ReadTable(const std::string& tableName, const Strings& items, const Strings& colNames,
@@ -160,7 +162,7 @@ SQLiteHelper::Reader SQLiteHelper::ReadTable(const std::string& tableName, const
     auto condition = [&](size_t k) { return colNames[k] + " " + operations[k] + " " + colValues[k]; };
     std::string text = "SELECT " + Join(items, ", ") + " FROM " + tableName + " WHERE " + condition(0);
     for (size_t k = 1; k < colNames.size(); ++k) text += " AND " + condition(k) + " ";
-    return Run(text);
+    return Run(std::move(text));
 }
 
 SQLiteHelper::Reader SQLiteHelper::ReadTableLastItem(const std::string& tableName, const Strings& items, const std::string& key) {

@@ -55,7 +55,7 @@ public:
     const std::shared_ptr<storage::SqliteConnection>& Connection() const noexcept { return dbConnection; }
 
 private:
-    Reader Run(const std::string& text, std::vector<storage::SqliteParameter> parameters = {});
+    Reader Run(std::string text, std::vector<storage::SqliteParameter> parameters = {});
     Reader DeleteValues(const std::string& tableName, const Strings& colNames, const Strings& operations,
                         const Strings& colValues, const char* joiner);
 

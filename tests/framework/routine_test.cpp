@@ -22,7 +22,8 @@ Routine Steps(std::vector<std::string>& log, std::string tag, int frames) {
 
 Routine Outer(std::vector<std::string>& log) {
     log.push_back("outer begin");
-    co_await Steps(log, "inner", 2);
+    Routine inner = Steps(log, "inner", 2);
+    co_await std::move(inner);
     log.push_back("outer after inner");
 }
 

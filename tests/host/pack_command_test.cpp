@@ -12,6 +12,7 @@
 #include "framework/resources/bundle_script_loader.hpp"
 #include "framework/resources/resource_service.hpp"
 #include "framework/resources/resources_fixture.hpp"
+#include "host/app_package.hpp"
 #include "host/commands.hpp"
 #include "startup/ferlow_bundle_loader_builder.hpp"
 
@@ -59,11 +60,10 @@ protected:
     PackRun PackTo(const fs::path& out) {
         return Pack({(content / "content.json").string(), "-o", out.string(), "--keys", keys.string()});
     }
-    // The application's resources over the shipped bundle folder.
+    // The application's resources over the shipped bundle folder, built the
+    // way start-up builds them (the latest manifest of "app").
     std::shared_ptr<ResourceService> Resources() {
-        auto text = ReadLocalFile(Uri(BundleFolders::ReadOnlyFolder() + BundleManifest::FileName("app")));
-        if (!text) throw engine::FileNotFoundException("no shipped manifest");
-        auto manifest = std::make_shared<BundleManifest>(BundleManifest::Parse(*text));
+        auto manifest = std::make_shared<BundleManifest>(BundleManifest::LoadLatest("app"));
         manifest->SetActiveVariants({"", "hd"});
         auto builder = std::make_shared<Script::Res::FerlowBundleLoaderBuilder>(
             Uri(BundleFolders::ReadOnlyFolder()), false, AesDecryptor());
@@ -102,14 +102,24 @@ TEST_F(PackCommandTest, PackedEncryptedBundlesLoadFromAPackageFolder) {
     ExpectScriptsReadBack();
 }
 
+// A zipped application package opened as `ferlow run` opens it: the read-only
+// folder lies inside the zip, the persistent and storable folders outside.
 TEST_F(PackCommandTest, PackedBundlesLoadFromAZippedPackageThroughJarUrls) {
     ASSERT_EQ(PackTo(dir / "out").exitCode, 0);
-    std::vector<ZipEntry> entries;
+    std::vector<ZipEntry> entries{{"app.json", Bytes(R"({"productName": "Packed", "firstScene": "Main"})")}};
     for (const char* f : {"manifest_app.dat", "luascripts/app.bundle", "luascripts/hall.bundle"})
         entries.push_back({std::string("StreamingAssets/bundles/") + f, ReadFileBytes(dir / "out" / f)});
     WriteFile(dir / "app.zip", MakeZip(entries));
-    auto zip = (dir / "app.zip").string();
-    engine::Application::SetFolders(zip, persistent.string(), zip + "!/StreamingAssets", (dir / "cache").string());
+    const std::string zip = fs::weakly_canonical(dir / "app.zip").string();
+
+    host::AppPackage package = host::LoadAppPackage(zip);
+    EXPECT_TRUE(package.zipped);
+    host::RunOptions options;
+    options.dataDir = (dir / "data").string();
+    host::ApplyAppPackage(package, options);
+    EXPECT_EQ(BundleFolders::ReadOnlyFolder(), zip + "!/StreamingAssets/bundles/");
+    EXPECT_EQ(BundleFolders::StorableFolder(), fs::absolute(dir / "data").string() + "/bundles/");
+    EXPECT_TRUE(BundleFolders::LocalFileExists(BundleFolders::ReadOnlyFolder() + "luascripts/hall.bundle"));
     ExpectScriptsReadBack();
 }
 
@@ -131,6 +141,8 @@ TEST_F(PackCommandTest, BadInputFailsWithTheFileAndTheProblem) {
     WriteFile(dir / "not-json.json", Bytes("key=0123456789abcdef"));
     WriteFile(dir / "missing.json", Bytes(R"({"version": 1, "bundles": [
         {"name": "a", "assets": ["Assets/none.lua"], "encrypted": true}]})"));
+    WriteFile(content / "dangling.json", Bytes(R"({"version": 1, "bundles": [
+        {"name": "a", "assets": ["Assets/LuaScripts/app/main.lua"], "dependencies": ["common"]}]})"));
     struct Case {
         std::string description, keys, mentions;
     } cases[] = {
@@ -140,6 +152,7 @@ TEST_F(PackCommandTest, BadInputFailsWithTheFileAndTheProblem) {
         {(content / "content.json").string(), (dir / "absent.json").string(), "absent.json"},
         {(dir / "missing.json").string(), keys.string(), "Assets/none.lua"},
         {(dir / "nothing-here.json").string(), keys.string(), "nothing-here.json"},
+        {(content / "dangling.json").string(), keys.string(), "names the bundle 'common'"},
     };
     for (const auto& c : cases) {
         auto run = Pack({c.description, "-o", (dir / "out").string(), "--keys", c.keys});

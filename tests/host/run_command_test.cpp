@@ -70,3 +70,39 @@ TEST(RunCommand, SamplePackageRunsItsFramesAndQuitsCleanly) {
         EXPECT_NE(err.find(moment), std::string::npos) << moment << "\n" << err;
     EXPECT_EQ(err.find("Update frame 2"), std::string::npos) << "quit after two updates";
 }
+
+TEST(RunCommand, StartUpErrorsEndTheRunOnlyWithFailOnError) {
+    const char* launcherScene = R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "GlobalWindowManager"}]},
+        {"name": "Launcher", "components": [{"type": "Script.Launcher",
+                                              "fields": {"script": {"kind": 1, "module": "app.main"}}}]}]})";
+    struct Case {
+        const char* name;
+        const char* scene;
+        const char* expected;  // part of the logged error
+    } cases[] = {
+        {"no bundle manifest", launcherScene, "manifest_app.dat"},
+        {"a scene without a Launcher", R"({"objects": [{"name": "Empty"}]})", "has no Script.Launcher"},
+    };
+    for (auto& c : cases) {
+        for (bool failOnError : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (failOnError ? " with --fail-on-error" : ""));
+            TempDir dir;
+            dir.Write("pkg/app.json", R"({"productName": "T", "identifier": "com.t", "version": "1",
+                "firstScene": "Main", "settings": {"bundleKey": "0123456789abcdef", "bundleIv": "fedcba9876543210"}})");
+            dir.Write("pkg/Scenes/Main.json", c.scene);
+            host::RunCommandOptions opts;
+            opts.app = (dir / "pkg").string();
+            opts.dataDir = (dir / "data").string();
+            opts.frames = 5;
+            opts.uncapped = true;
+            opts.failOnError = failOnError;
+            testing::internal::CaptureStderr();
+            int status = host::RunApp(opts);
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+            // Without the flag the host keeps running its frames and ends cleanly.
+            EXPECT_EQ(status, failOnError ? 1 : 0) << err;
+        }
+    }
+}

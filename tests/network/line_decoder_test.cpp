@@ -6,6 +6,7 @@
 #include <vector>
 
 using Script::Network::LineDecoder;
+using Script::Network::MessageBatch;
 
 namespace {
 
@@ -22,10 +23,10 @@ Fed FeedAll(const std::vector<std::string>& reads, size_t bound = kBig) {
     LineDecoder decoder(bound);
     Fed fed;
     for (const auto& r : reads) {
-        if (!decoder.Feed(r.data(), r.size(), fed.messages)) {
-            fed.fits = false;
-            break;
-        }
+        MessageBatch batch;
+        fed.fits = decoder.Feed(r.data(), r.size(), batch);
+        for (auto& m : batch.ToStrings()) fed.messages.push_back(m);
+        if (!fed.fits) break;
     }
     fed.carried = decoder.Carried();
     return fed;
@@ -86,11 +87,11 @@ TEST(LineDecoder, EverySplitPointGivesTheSameMessages) {
 
 TEST(LineDecoder, ClearForgetsCarriedTextAndPartialCharacter) {
     LineDecoder decoder(kBig);
-    std::vector<std::string> out;
+    MessageBatch out;
     decoder.Feed("old\xE2\x82", 5, out);
     decoder.Clear();
     decoder.Feed("\xAC\n", 2, out);  // the continuation now stands alone
-    EXPECT_EQ(out, std::vector<std::string>{kFffd});
+    EXPECT_EQ(out.ToStrings(), std::vector<std::string>{kFffd});
 }
 
 TEST(LineDecoder, CarriedTextPastTheBoundStopsButKeepsEarlierMessages) {

@@ -131,10 +131,10 @@ TEST_F(SocketClientTest, BinaryGarbageArrivesAsValidUtf8) {
     // Valid UTF-8 decodes to itself.
     for (const auto& m : Messages()) {
         Script::Network::LineDecoder check(m.size() + 1);
-        std::vector<std::string> out;
+        Script::Network::MessageBatch out;
         std::string line = m + "\n";
         check.Feed(line.data(), line.size(), out);
-        ASSERT_EQ(out, std::vector<std::string>{m});
+        ASSERT_EQ(out.ToStrings(), std::vector<std::string>{m});
     }
 }
 

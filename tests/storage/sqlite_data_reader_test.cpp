@@ -205,6 +205,38 @@ TEST_F(SqliteReaderTest, ClosingTheConnectionClosesItsReadersAndFreesTheFile) {
     EXPECT_EQ(Column0(Run("SELECT count(*) FROM v")), Strings{"2"});
 }
 
+// A query run again with the same text reuses its prepared statement: each
+// run still sees the data and the schema as they are then, a reader that was
+// let go holds no lock, and two open readers of one text stay apart.
+TEST_F(SqliteReaderTest, AQueryRunAgainSeesTheDatabaseAsItIsThen) {
+    const std::string query = "SELECT * FROM v";
+    for (bool closeFirst : {true, false}) {
+        auto reader = Run(query);
+        ASSERT_TRUE(reader->Read());
+        if (closeFirst) reader->Close();
+        // Let go without Close, mid-rows: the statement still goes back reset.
+    }
+    // No read lock is left behind: another connection may write at once.
+    RawDb other(path);
+    EXPECT_EQ(other.Exec("INSERT INTO v VALUES (7, 0, 'new', NULL, NULL)", false), SQLITE_OK);
+    EXPECT_EQ(Column0(Run(query)), (Strings{"42", "5000000000", "7"}));
+
+    other.Exec("ALTER TABLE v ADD COLUMN extra INTEGER DEFAULT 9");
+    auto widened = Run(query);
+    EXPECT_EQ(widened->FieldCount(), 6);
+    ASSERT_TRUE(widened->Read());
+    EXPECT_EQ(widened->GetInt32(5), 9);
+
+    auto second = Run(query);  // the first is still open on its row
+    ASSERT_TRUE(second->Read());
+    ASSERT_TRUE(second->Read());
+    EXPECT_EQ(widened->GetInt64(0), 42);
+    EXPECT_EQ(second->GetInt64(0), 5000000000);
+    widened->Close();
+    second->Close();
+    EXPECT_EQ(Column0(Run(query)), (Strings{"42", "5000000000", "7"}));
+}
+
 TEST_F(SqliteReaderTest, CancelDropsTheStatementsNotYetRun) {
     auto command = connection->CreateCommand();
     command->SetCommandText("SELECT i FROM v; DELETE FROM v");

@@ -23,7 +23,8 @@ TemplateAsset::TemplateAsset(std::string path, std::vector<uint8_t> bytes)
 
 std::shared_ptr<GameObject> TemplateAsset::Root() {
     if (IsDestroyed()) throw InvalidOperationException(fmt::format("Template '{}' has been unloaded.", Path()));
-    if (!root_) {
+    // A destroyed tree is built anew, so the asset keeps serving its template.
+    if (!root_ || root_->IsDestroyed()) {
         root_ = ObjectTree::ParseTemplate(json_, Path());
     }
     return root_;

@@ -16,6 +16,7 @@ namespace {
 struct VmState {
     std::mutex mutex;
     std::vector<std::string> classPath;
+    bool classPathSet = false;  // else the package's jars are used
     std::vector<std::string> options;
     bool tried = false;
     std::string reason;
@@ -40,6 +41,7 @@ bool JavaBridge::SetClassPath(std::vector<std::string> entries) {
     std::lock_guard lock(s.mutex);
     if (s.tried) return false;
     s.classPath = std::move(entries);
+    s.classPathSet = true;
     return true;
 }
 
@@ -198,16 +200,29 @@ void LookUp(JNIEnv* env, jvm::Classes& c) {
     jvm::RegisterNatives(env, c);
 }
 
+// The package's jars, less any whose path the class path cannot carry.
+std::vector<std::string> DefaultClassPath() {
+    std::vector<std::string> jars = jvm::PackageJars();
+    std::erase_if(jars, [](const std::string& jar) {
+        if (jar.find(':') == std::string::npos) return false;
+        Debug::LogWarning("Java class path: left out " + jar + " (its path contains ':')");
+        return true;
+    });
+    return jars;
+}
+
 JavaVM* CreateVm(VmState& s) {
+    const jvm::VmEntryPoints entry = jvm::LoadVmLibrary();
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
     jsize existing = 0;
     // Someone else in the process may have made the VM already: share it.
-    if (JNI_GetCreatedJavaVMs(&vm, 1, &existing) == JNI_OK && existing > 0) {
+    if (entry.getCreatedJavaVMs(&vm, 1, &existing) == JNI_OK && existing > 0) {
         if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_10) == JNI_EDETACHED)
             vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
         if (!env) throw JavaException("could not attach to the running Java VM");
     } else {
+        if (!s.classPathSet) s.classPath = DefaultClassPath();
         std::string cp = "-Djava.class.path=";
         for (size_t i = 0; i < s.classPath.size(); ++i) cp += (i ? ":" : "") + s.classPath[i];
         // -Xrs: the host owns SIGINT/SIGTERM/SIGHUP for its clean quit.
@@ -220,7 +235,7 @@ JavaVM* CreateVm(VmState& s) {
         args.nOptions = static_cast<jint>(options.size());
         args.options = options.data();
         args.ignoreUnrecognized = JNI_FALSE;
-        jint rc = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
+        jint rc = entry.createJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
         if (rc != JNI_OK) throw JavaException("JNI_CreateJavaVM failed with code " + std::to_string(rc));
         if (!IsProcessMainThread()) t_attachment.vm = vm;
     }

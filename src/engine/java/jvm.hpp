@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/java/java_bridge.hpp"
 
@@ -44,6 +45,20 @@ struct Classes {
     jmethodID doubleValueOf, doubleValue, charValue;
     jmethodID bridgeConstruct, bridgeCallInt, bridgeProxy;
 };
+
+// The VM's two entry points in libjvm, which is opened on first use rather
+// than linked (jvm_library.cpp). Throws JavaException saying where it looked.
+struct VmEntryPoints {
+    jint(JNICALL* createJavaVM)(JavaVM**, void**, void*) = nullptr;
+    jint(JNICALL* getCreatedJavaVMs)(JavaVM**, jsize, jsize*) = nullptr;
+    explicit operator bool() const { return createJavaVM && getCreatedJavaVMs; }
+};
+VmEntryPoints LoadVmLibrary();
+
+// The jars of the application package's java/ folder, the class path used
+// when none was set (java_class_path.cpp). From a zipped package they are
+// copied out to the temporary cache first: the VM reads plain files.
+std::vector<std::string> PackageJars();
 
 // This thread's environment, attaching the thread when needed; starts the VM
 // on first use. Without a VM: JavaException saying `subject` (a class name)

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::raster {
 
 namespace {
@@ -65,9 +69,63 @@ inline void Shade(uint32_t& dst, uint32_t cr, uint32_t cg, uint32_t cb, uint32_t
 }
 
 inline int TexelIndex(float t, int size) {
-    int i = static_cast<int>(std::floor(t * static_cast<float>(size)));
-    return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    // Clamped as a float first: converting NaN or a huge value is undefined.
+    float f = std::floor(t * static_cast<float>(size));
+    if (!(f > 0)) return 0;
+    return f >= static_cast<float>(size) ? size - 1 : static_cast<int>(f);
 }
+
+// Pixel positions far outside any target, and NaN, clamped before they are
+// converted or multiplied: ±2^24 pixels keeps the edge products of the
+// fixed-point path well inside 64 bits.
+constexpr float kFar = 16777216.f;
+inline float Tame(float v) { return v != v ? 0.f : std::clamp(v, -kFar, kFar); }
+
+#if defined(__SSE2__)
+// Four pixels at a time in 16-bit lanes, with exactly the arithmetic of Shade
+// and BlendPacked (x * y / 255 as (t + (t >> 8)) >> 8 with t = x * y + 128),
+// so both paths give identical pixels.
+inline __m128i Mul255x8(__m128i a, __m128i b) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels (r g b a r g b a): texel times colour, premultiplied, "over" dst.
+inline __m128i Over2(__m128i dst, __m128i tex, __m128i color, bool white) {
+    const __m128i s = white ? tex : Mul255x8(tex, color);
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i pm = _mm_or_si128(_mm_andnot_si128(alphaLanes, Mul255x8(s, a)), _mm_and_si128(alphaLanes, s));
+    return _mm_add_epi16(pm, Mul255x8(dst, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+}
+
+// Shades [x0, x1) of one textured row four pixels at a time; returns where
+// the scalar loop goes on.
+int ShadeRow4(uint32_t* row, const uint8_t* trow, const int* col, int x0, int x1, uint32_t cr, uint32_t cg,
+              uint32_t cb, uint32_t ca, bool white) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i color = _mm_set_epi16(static_cast<short>(ca), static_cast<short>(cb), static_cast<short>(cg),
+                                        static_cast<short>(cr), static_cast<short>(ca), static_cast<short>(cb),
+                                        static_cast<short>(cg), static_cast<short>(cr));
+    int x = x0;
+    for (; x + 4 <= x1; x += 4) {
+        const uint32_t t0 = LoadTexel(trow + col[x]), t1 = LoadTexel(trow + col[x + 1]);
+        const uint32_t t2 = LoadTexel(trow + col[x + 2]), t3 = LoadTexel(trow + col[x + 3]);
+        if ((t0 | t1 | t2 | t3) < 0x01000000u) continue;  // all four transparent
+        if (white && (t0 & t1 & t2 & t3) >= 0xFF000000u) {
+            row[x] = t0, row[x + 1] = t1, row[x + 2] = t2, row[x + 3] = t3;
+            continue;
+        }
+        const __m128i tex = _mm_setr_epi32(static_cast<int>(t0), static_cast<int>(t1), static_cast<int>(t2),
+                                           static_cast<int>(t3));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i lo = Over2(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(tex, zero), color, white);
+        const __m128i hi = Over2(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(tex, zero), color, white);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+    }
+    return x;
+}
+#endif
 
 // ---- axis-aligned rectangles ----------------------------------------------
 
@@ -105,10 +163,10 @@ bool AsRectangle(const Vertex* q[4], float& x0, float& y0, float& x1, float& y1,
 void FillRectangle(const Target& t, const Vertex& c, float x0, float y0, float x1, float y1, float u0, float v0,
                    float u1, float v1, const Texture* tex) {
     // Pixels whose centres lie in [x0, x1) × [y0, y1).
-    int ix0 = std::max(t.clipX0, static_cast<int>(std::ceil(x0 - 0.5f)));
-    int ix1 = std::min(t.clipX1, static_cast<int>(std::ceil(x1 - 0.5f)));
-    int iy0 = std::max(t.clipY0, static_cast<int>(std::ceil(y0 - 0.5f)));
-    int iy1 = std::min(t.clipY1, static_cast<int>(std::ceil(y1 - 0.5f)));
+    int ix0 = std::max(t.clipX0, static_cast<int>(std::ceil(Tame(x0) - 0.5f)));
+    int ix1 = std::min(t.clipX1, static_cast<int>(std::ceil(Tame(x1) - 0.5f)));
+    int iy0 = std::max(t.clipY0, static_cast<int>(std::ceil(Tame(y0) - 0.5f)));
+    int iy1 = std::min(t.clipY1, static_cast<int>(std::ceil(Tame(y1) - 0.5f)));
     if (ix0 >= ix1 || iy0 >= iy1) return;
     const uint32_t cr = c.r, cg = c.g, cb = c.b, ca = c.a;
     if (ca == 0) return;
@@ -139,14 +197,18 @@ void FillRectangle(const Target& t, const Vertex& c, float x0, float y0, float x
         const uint8_t* trow = tex->rgba + static_cast<size_t>(ty) * static_cast<size_t>(tex->width) * 4;
         uint32_t* row = t.pixels + static_cast<size_t>(y) * stride;
         const int* col = columns.data() - ix0;
+        int x = ix0;
+#if defined(__SSE2__)
+        x = ShadeRow4(row, trow, col, ix0, ix1, cr, cg, cb, ca, white);
+#endif
         if (white) {
-            for (int x = ix0; x < ix1; ++x) {
+            for (; x < ix1; ++x) {
                 uint32_t t = LoadTexel(trow + col[x]);
                 if (t < 0x01000000u) continue;  // alpha 0
                 row[x] = t >= 0xFF000000u ? t : BlendPacked(row[x], PremultiplyTexel(t));
             }
         } else {
-            for (int x = ix0; x < ix1; ++x) Shade(row[x], cr, cg, cb, ca, trow + col[x]);
+            for (; x < ix1; ++x) Shade(row[x], cr, cg, cb, ca, trow + col[x]);
         }
     }
 }
@@ -161,7 +223,7 @@ struct Plane {
 };
 
 void DrawTriangle(const Target& t, const Vertex& va, const Vertex& vb0, const Vertex& vc0, const Texture* tex) {
-    auto fix = [](float f) { return static_cast<int64_t>(std::lround(static_cast<double>(f) * kSub)); };
+    auto fix = [](float f) { return static_cast<int64_t>(std::lround(static_cast<double>(Tame(f)) * kSub)); };
     const Vertex* pb = &vb0;
     const Vertex* pc = &vc0;
     int64_t ax = fix(va.x), ay = fix(va.y), bx = fix(pb->x), by = fix(pb->y), cx = fix(pc->x), cy = fix(pc->y);
@@ -224,7 +286,7 @@ void DrawTriangle(const Target& t, const Vertex& va, const Vertex& vb0, const Ve
         pu = plane(va.u, vb.u, vc.u);
         pv = plane(va.v, vb.v, vc.v);
     }
-    auto clamp8 = [](float f) { return static_cast<uint32_t>(f <= 0 ? 0 : (f >= 255 ? 255 : f + 0.5f)); };
+    auto clamp8 = [](float f) { return static_cast<uint32_t>(!(f > 0) ? 0 : (f >= 255 ? 255 : f + 0.5f)); };
 
     const size_t stride = static_cast<size_t>(t.width);
     for (int y = miny; y <= maxy; ++y) {

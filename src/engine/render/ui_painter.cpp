@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 uint8_t Scale(uint8_t v, float s) {
     float f = static_cast<float>(v) * s;
-    return static_cast<uint8_t>(f <= 0 ? 0 : (f >= 255 ? 255 : f + 0.5f));
+    return static_cast<uint8_t>(!(f > 0) ? 0 : (f >= 255 ? 255 : f + 0.5f));  // NaN: 0
 }
 }  // namespace
 

@@ -200,4 +200,15 @@ void Input::InjectClick(Vector2 position, int button) {
 }
 void Input::InjectScroll(Vector2 delta) { Push({InputEvent::Scroll, 0, delta}); }
 
+void Input::InjectButton(const std::string& name, float value) {
+    const ButtonDef& b = Button(name);
+    const KeyCode positive = b.positive[0];
+    const KeyCode negative = b.negative[0] != KeyCode::None ? b.negative[0] : positive;
+    const KeyCode want = value > 0 ? positive : (value < 0 ? negative : KeyCode::None);
+    // Release first, so moving from one side to the other is an up then a down.
+    if (positive != want) InjectKeyUp(positive);
+    if (negative != want && negative != positive) InjectKeyUp(negative);
+    if (want != KeyCode::None) InjectKeyDown(want);
+}
+
 }  // namespace engine

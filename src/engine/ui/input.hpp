@@ -74,6 +74,12 @@ public:
     // Move, press and release at a position, in one frame.
     static void InjectClick(Vector2 position, int button = 0);
     static void InjectScroll(Vector2 delta);
+    // Holds a named button at a value until the next call for it: above 0
+    // its first positive key is held, below 0 its first negative key (a
+    // button without one reads any non-zero value as pressed), 0 releases
+    // both. A change of key shows as down (and up) in the next frame, as a
+    // player's would. Unknown names throw ArgumentException.
+    static void InjectButton(const std::string& name, float value);
     // Forgets every state and queued event.
     static void Reset();
 

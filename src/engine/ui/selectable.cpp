@@ -151,7 +151,9 @@ namespace {
 Vector2 CenterOf(const Selectable& s) {
     auto* rt = s.rectTransform();
     if (!rt) {
-        Vector3 p = s.transform()->position();
+        const Transform* t = s.transform();
+        if (!t) return {};  // not on an object (made by a script, not yet added)
+        Vector3 p = t->position();
         return {p.x, p.y};
     }
     Vector3 c = rt->TransformPoint(Vector3(rt->rect().center()));
@@ -160,6 +162,7 @@ Vector2 CenterOf(const Selectable& s) {
 }  // namespace
 
 Selectable* Selectable::FindSelectable(Vector2 dir) const {
+    if (!transform()) return nullptr;
     Vector2 from = CenterOf(*this);
     Selectable* best = nullptr;
     float best_score = 0;

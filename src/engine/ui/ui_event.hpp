@@ -1,7 +1,7 @@
 #pragma once
 // A list of listeners that components announce to (a button's click, a
 // toggle's value change). Listeners run in the order added; one may remove
-// listeners, itself included, while the event runs.
+// listeners, itself included, or invoke the event again while it runs.
 #include <functional>
 #include <utility>
 #include <vector>
@@ -32,18 +32,40 @@ public:
     void RemoveAllListeners() {
         for (auto& l : listeners_) l.fn = nullptr;
     }
+    // Removes every listener for which pred(listener) holds (bindings find
+    // theirs by the callable's target type); returns how many went.
+    template <class Pred>
+    int RemoveListenersIf(Pred pred) {
+        int n = 0;
+        for (auto& l : listeners_)
+            if (l.fn && pred(l.fn)) {
+                l.fn = nullptr;
+                ++n;
+            }
+        return n;
+    }
     int ListenerCount() const {
         int n = 0;
         for (auto& l : listeners_) n += l.fn ? 1 : 0;
         return n;
     }
     void Invoke(Args... args) {
-        size_t n = listeners_.size();
-        for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
-            auto fn = listeners_[i].fn;  // a copy: the listener may remove itself
-            if (fn) fn(args...);
+        // Removed entries are compacted only by the outermost Invoke, so a
+        // nested one never shifts the entries the outer loop walks.
+        struct Depth {
+            int& d;
+            explicit Depth(int& v) : d(v) { ++d; }
+            ~Depth() { --d; }
+        };
+        {
+            Depth depth(depth_);
+            size_t n = listeners_.size();
+            for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
+                auto fn = listeners_[i].fn;  // a copy: the listener may remove itself
+                if (fn) fn(args...);
+            }
         }
-        std::erase_if(listeners_, [](const Entry& e) { return !e.fn; });
+        if (depth_ == 0) std::erase_if(listeners_, [](const Entry& e) { return !e.fn; });
     }
 
 private:
@@ -53,6 +75,7 @@ private:
     };
     std::vector<Entry> listeners_;
     int next_id_ = 1;
+    int depth_ = 0;
 };
 
 }  // namespace engine

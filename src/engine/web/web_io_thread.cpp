@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/exceptions.hpp"
+#include "engine/web/curl_api.hpp"
 #include "engine/web/local_source.hpp"
 #include "engine/web/web_transfer.hpp"
 #include "engine/web/web_url.hpp"
@@ -88,8 +89,8 @@ struct IoThread::Impl {
         SteadyClock::time_point lastActivity;
 
         ~Job() {
-            if (headers) curl_slist_free_all(headers);
-            if (easy) curl_easy_cleanup(easy);
+            if (headers) Curl().slist_free_all(headers);
+            if (easy) Curl().easy_cleanup(easy);
         }
     };
 
@@ -110,8 +111,8 @@ struct IoThread::Impl {
 
     Impl() {
         static std::once_flag curlInit;
-        std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
+        std::call_once(curlInit, [] { Curl().global_init(CURL_GLOBAL_DEFAULT); });
+        multi = Curl().multi_init();
         if (!multi) throw InvalidOperationException("curl_multi_init failed");
         thread = std::thread([this] { Run(); });
     }
@@ -119,7 +120,7 @@ struct IoThread::Impl {
     ~Impl() {
         RequestStop();
         thread.join();
-        curl_multi_cleanup(multi);
+        Curl().multi_cleanup(multi);
     }
 
     bool OnIoThread() const { return thread.get_id() == std::this_thread::get_id(); }
@@ -129,7 +130,7 @@ struct IoThread::Impl {
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        curl_multi_wakeup(multi);
+        Curl().multi_wakeup(multi);
     }
 
     void Post(Command command) {
@@ -137,7 +138,7 @@ struct IoThread::Impl {
             std::lock_guard lock(mutex);
             if (!exited) {
                 commands.push_back(std::move(command));
-                curl_multi_wakeup(multi);
+                Curl().multi_wakeup(multi);
                 return;
             }
         }
@@ -151,11 +152,11 @@ struct IoThread::Impl {
         for (;;) {
             if (!TakeCommands()) break;
             int running = 0;
-            curl_multi_perform(multi, &running);
+            Curl().multi_perform(multi, &running);
             ReapNetworkJobs();
             ServiceLocalJobs();
             CheckStalls();
-            curl_multi_poll(multi, nullptr, 0, PollTimeout(), nullptr);
+            Curl().multi_poll(multi, nullptr, 0, PollTimeout(), nullptr);
         }
         // Shutting down: every transfer still open ends as aborted.
         std::vector<Transfer*> open;
@@ -195,7 +196,7 @@ struct IoThread::Impl {
         if (anyLocal) return 0;
         if (!anyNetwork) return kIdlePollMs;
         long curlTimeout = -1;
-        curl_multi_timeout(multi, &curlTimeout);
+        Curl().multi_timeout(multi, &curlTimeout);
         if (curlTimeout < 0 || curlTimeout > kBusyPollMs) return kBusyPollMs;
         return static_cast<int>(curlTimeout);
     }
@@ -224,7 +225,7 @@ struct IoThread::Impl {
         if (it == jobs.end()) return;
         std::unique_ptr<Job> job = std::move(it->second);
         jobs.erase(it);
-        if (job->easy) curl_multi_remove_handle(multi, job->easy);
+        if (job->easy) Curl().multi_remove_handle(multi, job->easy);
         job->local.reset();
         if (!job->responseHeaders.empty()) job->transfer->SetResponseHeaders(std::move(job->responseHeaders));
         Complete(*job->transfer, outcome, std::move(error));
@@ -325,10 +326,10 @@ struct IoThread::Impl {
             job.responseHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
         } else if (Trim(line).empty()) {
             long status = 0;
-            curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+            Curl().easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
             job.transfer->responseCode.store(status, std::memory_order_release);
             curl_off_t announced = -1;
-            curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            Curl().easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             bool redirect = status >= 300 && status < 400;
             if (announced >= 0 && !redirect) {
                 job.transfer->contentLength.store(announced, std::memory_order_release);
@@ -353,56 +354,56 @@ struct IoThread::Impl {
 
     void BeginNetwork(Transfer* key, Job& job) {
         const Transfer& t = *job.transfer;
-        job.easy = curl_easy_init();
+        job.easy = Curl().easy_init();
         if (!job.easy) return Finish(key, WebRequestResult::ConnectionError, "curl_easy_init failed");
         CURL* easy = job.easy;
-        curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+        Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirects may not leave HTTP(S), so a server cannot point us at local files.
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBuffer);
+        Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBuffer);
         if (t.settings.connectTimeoutSeconds > 0)
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+            Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                              std::max(1L, static_cast<long>(t.settings.connectTimeoutSeconds * 1000.0)));
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &job);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &job);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+        Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorBuffer);
+        Curl().easy_setopt(easy, CURLOPT_PRIVATE, &job);
+        Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &job);
+        Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
+        Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &job);
         for (const auto& [name, value] : t.requestHeaders)
-            job.headers = curl_slist_append(job.headers, fmt::format("{}: {}", name, value).c_str());
-        if (job.headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, job.headers);
-        if (CURLMcode code = curl_multi_add_handle(multi, easy); code != CURLM_OK) {
-            curl_easy_cleanup(job.easy);
+            job.headers = Curl().slist_append(job.headers, fmt::format("{}: {}", name, value).c_str());
+        if (job.headers) Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, job.headers);
+        if (CURLMcode code = Curl().multi_add_handle(multi, easy); code != CURLM_OK) {
+            Curl().easy_cleanup(job.easy);
             job.easy = nullptr;
-            return Finish(key, WebRequestResult::ConnectionError, curl_multi_strerror(code));
+            return Finish(key, WebRequestResult::ConnectionError, Curl().multi_strerror(code));
         }
     }
 
     void ReapNetworkJobs() {
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = Curl().multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             char* priv = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &priv);
+            Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &priv);
             Job* job = reinterpret_cast<Job*>(priv);
             Transfer* key = job->transfer.get();
             CURLcode code = message->data.result;
             if (job->handlerFailed) {
                 Finish(key, WebRequestResult::DataProcessingError, job->handlerError);
             } else if (code != CURLE_OK) {
-                std::string text = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(code);
+                std::string text = job->errorBuffer[0] ? job->errorBuffer : Curl().easy_strerror(code);
                 Finish(key, WebRequestResult::ConnectionError, text);
             } else {
                 long status = 0;
-                curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+                Curl().easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
                 job->transfer->responseCode.store(status, std::memory_order_release);
                 if (status >= 400)
                     Finish(key, WebRequestResult::ProtocolError, StatusText(job->statusLine, status));

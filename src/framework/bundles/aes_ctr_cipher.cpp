@@ -1,5 +1,6 @@
 #include "framework/bundles/aes_ctr_cipher.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/exceptions.hpp"
+#include "framework/bundles/aes_ni_ctr.hpp"
 
 namespace framework {
 
@@ -37,10 +39,18 @@ void CheckCipherIv(size_t ivLength) {
     if (ivLength != Aes128CtrCipher::IvSize) throw engine::ArgumentException("The 'IV' must be 16 byte!");
 }
 
-Aes128CtrCipher::Aes128CtrCipher(std::span<const uint8_t> key, std::span<const uint8_t> iv) {
+bool Aes128CtrCipher::HasAesInstructions() { return aesni::Available(); }
+
+Aes128CtrCipher::Aes128CtrCipher(std::span<const uint8_t> key, std::span<const uint8_t> iv, Backend backend) {
     CheckCipherKey(key.size());
     CheckCipherIv(iv.size());
     std::memcpy(nonce_.data(), iv.data(), nonce_.size());
+    if (backend == Backend::AesNi && !aesni::Available())
+        throw engine::NotSupportedException("This CPU has no AES instructions.");
+    if (backend != Backend::Portable && aesni::Available()) {
+        round_keys_ = aesni::ExpandKey(key.data());
+        return;
+    }
     ctx_ = EVP_CIPHER_CTX_new();
     if (!ctx_) ThrowOpenSsl("Cannot create the AES context");
     if (EVP_EncryptInit_ex(ctx_, EVP_aes_128_ecb(), nullptr, key.data(), nullptr) != 1) {
@@ -50,9 +60,17 @@ Aes128CtrCipher::Aes128CtrCipher(std::span<const uint8_t> key, std::span<const u
     EVP_CIPHER_CTX_set_padding(ctx_, 0);
 }
 
-Aes128CtrCipher::~Aes128CtrCipher() { EVP_CIPHER_CTX_free(ctx_); }
+Aes128CtrCipher::~Aes128CtrCipher() {
+    EVP_CIPHER_CTX_free(ctx_);
+    OPENSSL_cleanse(round_keys_.data(), round_keys_.size());
+}
 
 void Aes128CtrCipher::Transform(uint64_t offset, std::span<uint8_t> data) {
+    if (ctx_) return TransformPortable(offset, data);
+    blocks_computed_ += aesni::CtrXor(round_keys_, nonce_.data(), offset, data.data(), data.size());
+}
+
+void Aes128CtrCipher::TransformPortable(uint64_t offset, std::span<uint8_t> data) {
     alignas(16) uint8_t counters[kBatchBlocks * kBlock];
     alignas(16) uint8_t keystream[kBatchBlocks * kBlock];
     size_t done = 0;

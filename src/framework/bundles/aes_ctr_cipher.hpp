@@ -6,9 +6,10 @@
 // and decrypting are the same operation, and any offset can be transformed
 // on its own. (The block index is 32 bits, so it wraps after 64 GiB.)
 //
-// The keystream is made in batches: many counter blocks go through one
-// AES-128-ECB call of OpenSSL's EVP interface (hardware AES where present).
-// One object holds one OpenSSL context: not for use by two threads at once.
+// Two ways to make the keystream, giving the same bytes: on a CPU with the
+// AES instructions, straight on them with eight blocks in flight (aes_ni_ctr);
+// elsewhere in batches, many counter blocks through one AES-128-ECB call of
+// OpenSSL's EVP interface. One object is not for use by two threads at once.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,9 +25,17 @@ public:
     static constexpr size_t KeySize = 16;
     static constexpr size_t IvSize = 16;
 
+    enum class Backend {
+        Auto,      // the AES instructions when the CPU has them, else EVP
+        Portable,  // always OpenSSL's EVP interface
+        AesNi,     // always the AES instructions (NotSupportedException without them)
+    };
+    // Whether this CPU has the AES instructions the fast backend needs.
+    static bool HasAesInstructions();
+
     // Throws ArgumentException "The 'Key' must be 16 byte!" or
     // "The 'IV' must be 16 byte!" when a length is wrong.
-    Aes128CtrCipher(std::span<const uint8_t> key, std::span<const uint8_t> iv);
+    Aes128CtrCipher(std::span<const uint8_t> key, std::span<const uint8_t> iv, Backend backend = Backend::Auto);
     ~Aes128CtrCipher();
     Aes128CtrCipher(const Aes128CtrCipher&) = delete;
     Aes128CtrCipher& operator=(const Aes128CtrCipher&) = delete;
@@ -36,9 +45,14 @@ public:
 
     // How many keystream blocks this object has computed so far.
     uint64_t BlocksComputed() const { return blocks_computed_; }
+    // Auto resolved: Portable or AesNi.
+    Backend ActiveBackend() const { return ctx_ ? Backend::Portable : Backend::AesNi; }
 
 private:
-    EVP_CIPHER_CTX* ctx_ = nullptr;
+    void TransformPortable(uint64_t offset, std::span<uint8_t> data);
+
+    EVP_CIPHER_CTX* ctx_ = nullptr;               // the EVP backend's context; none for AesNi
+    std::array<uint8_t, 11 * 16> round_keys_{};  // the AesNi backend's expanded key
     std::array<uint8_t, 12> nonce_{};
     uint64_t blocks_computed_ = 0;
 };

@@ -5,7 +5,10 @@
 #include <fmt/format.h>
 
 #include "engine/application.hpp"
+#include "engine/bundles/file_stream.hpp"
 #include "engine/exceptions.hpp"
+#include "framework/resources/bundle_location.hpp"
+#include "framework/resources/uri.hpp"
 
 namespace framework {
 
@@ -62,12 +65,28 @@ std::string BundleFolders::Combine(std::string_view folder, std::string_view fil
     return path;
 }
 
+bool BundleFolders::LocalFileExists(const std::string& address) {
+    Uri uri(address);
+    // A relative plain path is no URI; the file system answers for it.
+    if (!uri.IsAbsoluteUri()) return FileExists(address);
+    return BundleFileExists(uri);
+}
+
+std::optional<std::string> BundleFolders::ReadLocalFile(const std::string& address) {
+    Uri uri(address);
+    if (uri.IsAbsoluteUri()) return framework::ReadLocalFile(uri);
+    if (!FileExists(address)) return std::nullopt;
+    auto bytes = engine::FileStream(address).ReadToEnd();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool IsBundlePresent(const BundleInfo& info, const std::string& storableFolder, const std::string& readOnlyFolder,
                      const BundleCacheTest& cache) {
     BundleFolders::CheckFilename(info.Filename);
     if (cache && cache(info.Filename, info.Hash)) return true;
-    if (FileExists(BundleFolders::Combine(readOnlyFolder, info.Filename))) return true;
-    return FileExists(BundleFolders::Combine(storableFolder, info.Filename));
+    // Uri::Combine escapes the name where the folder is a URL.
+    if (BundleFolders::LocalFileExists(Uri(readOnlyFolder).Combine(info.Filename).ToString())) return true;
+    return BundleFolders::LocalFileExists(Uri(storableFolder).Combine(info.Filename).ToString());
 }
 
 bool IsBundlePresent(const BundleInfo& info) {

@@ -6,6 +6,7 @@
 // downloaded manifest, so every path built from it is checked first: it must
 // be relative and stay inside its folder.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ public:
     static void CheckFilename(std::string_view filename);
     // `folder` (ending with "/") followed by the checked file name.
     static std::string Combine(std::string_view folder, std::string_view filename);
+
+    // Whether a file exists, and its bytes (none when absent; IOException when
+    // it exists but cannot be read), at a local address in any form a bundle
+    // folder takes: a plain path, a file:// URL, a jar:file://<zip>!/<entry>
+    // URL, or the plain "<zip>!/<entry>" of a zipped application package.
+    static bool LocalFileExists(const std::string& address);
+    static std::optional<std::string> ReadLocalFile(const std::string& address);
 };
 
 // The engine's bundle cache, as the presence test sees it: does it hold this

@@ -121,6 +121,14 @@ ContentDescription ContentDescription::Load(const std::filesystem::path& path) {
             f.Fail(where + "\"name\"", fmt::format("repeats the bundle '{}'", bd.FullName()));
         d.Bundles.push_back(std::move(bd));
     }
+    // A dependency on a bundle that is never built would fail every load of its dependant.
+    std::set<std::string> names;
+    for (const auto& b : d.Bundles) names.insert(b.Name);
+    for (size_t i = 0; i < d.Bundles.size(); ++i)
+        for (const auto& dep : d.Bundles[i].Dependencies)
+            if (!names.count(dep))
+                f.Fail(fmt::format("\"bundles\"[{}].\"dependencies\"", i),
+                       fmt::format("names the bundle '{}', which the description does not list", dep));
     return d;
 }
 

@@ -21,4 +21,16 @@ void AlertDialogViewModel::OnClick(int which) {
     if (error) std::rethrow_exception(error);
 }
 
+PropertyValue AlertDialogViewModel::GetProperty(const std::string& name) const {
+    if (name == "Title") return title_;
+    if (name == "Message") return message_;
+    if (name == "ConfirmButtonText") return confirm_;
+    if (name == "NeutralButtonText") return neutral_;
+    if (name == "CancelButtonText") return cancel_;
+    if (name == "CanceledOnTouchOutside") return canceled_on_touch_outside_;
+    if (name == "Result") return int64_t{result_};
+    if (name == "Closed") return closed_;
+    return {};
+}
+
 }  // namespace framework

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/views/observable_object.hpp"
+#include "framework/views/property_source.hpp"
 
 namespace framework {
 
@@ -16,7 +17,7 @@ struct AlertDialogButton {
     static constexpr int Neutral = -3;
 };
 
-class AlertDialogViewModel : public ViewModelBase {
+class AlertDialogViewModel : public ViewModelBase, public IPropertySource {
 public:
     using ClickHandler = std::function<void(int which)>;
 
@@ -43,6 +44,9 @@ public:
     // A button was pressed: records it, tells the click handler, closes.
     // Presses after the first are ignored.
     void OnClick(int which);
+
+    // Every property above by its name, for bindings.
+    PropertyValue GetProperty(const std::string& name) const override;
 
 private:
     std::string title_, message_, confirm_, neutral_, cancel_;

@@ -2,13 +2,18 @@
 
 #include "engine/game_object.hpp"
 #include "engine/reference_map.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/text.hpp"
 
 namespace framework {
 
 namespace {
 
 void ShowPart(const std::weak_ptr<engine::GameObject>& part, const std::string& text) {
-    if (auto go = engine::Alive(part)) go->SetActive(!text.empty());
+    auto go = engine::Alive(part);
+    if (!go) return;
+    go->SetActive(!text.empty());
+    if (auto* label = go->GetComponentInChildren<engine::Text>(true)) label->SetText(text);
 }
 
 }  // namespace
@@ -52,6 +57,25 @@ void AlertDialogWindow::Refresh() {
     ShowPart(confirmButton, view_model_->ConfirmButtonText());
     ShowPart(neutralButton, view_model_->NeutralButtonText());
     ShowPart(cancelButton, view_model_->CancelButtonText());
+}
+
+void AlertDialogWindow::OnCreate(const ParameterBundle* bundle) {
+    Window::OnCreate(bundle);
+    // Click listeners are not part of a template: the clone wires its own.
+    std::weak_ptr<AlertDialogWindow> weak = std::static_pointer_cast<AlertDialogWindow>(shared_from_this());
+    const std::pair<const std::weak_ptr<engine::GameObject>*, int> buttons[] = {
+        {&confirmButton, AlertDialogButton::Positive},
+        {&neutralButton, AlertDialogButton::Neutral},
+        {&cancelButton, AlertDialogButton::Negative},
+    };
+    for (const auto& [part, which] : buttons) {
+        auto go = engine::Alive(*part);
+        auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
+        if (!button) continue;
+        button->onClick.AddListener([weak, which = which] {
+            if (auto self = engine::Alive(weak)) self->OnClick(which);
+        });
+    }
 }
 
 void AlertDialogWindow::OnClick(int which) {

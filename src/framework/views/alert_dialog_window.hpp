@@ -1,7 +1,9 @@
 #pragma once
 // The message-box window. Its template names the objects that show the title,
-// the message and the three buttons; parts whose text is empty are hidden.
-// A button press goes to the view model, whose closing dismisses the window.
+// the message and the three buttons; parts whose text is empty are hidden,
+// and the first Text at or below each part shows its text. When the window
+// is created, each button part's Button reports its clicks here. A press
+// goes to the view model, whose closing dismisses the window.
 #include <memory>
 
 #include "framework/views/alert_dialog_view_model.hpp"
@@ -29,6 +31,7 @@ public:
     std::weak_ptr<engine::GameObject> title, message, confirmButton, neutralButton, cancelButton;
 
 protected:
+    void OnCreate(const ParameterBundle* bundle) override;
     // A dismissed window no longer follows its view model.
     void OnDismiss() override { Unsubscribe(); }
     void OnDestroy() override;

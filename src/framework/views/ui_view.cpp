@@ -50,6 +50,9 @@ void UIView::SetDataContext(ObjectRef dataContext) {
     auto keep = weak_from_this().lock();
     OnDataContextChanged();
     data_context_changed_.Raise(*this);
+    if (auto* go = gameObject())
+        for (auto* c : go->GetComponentsInChildren<engine::Component>(true))
+            if (auto* follower = dynamic_cast<IDataContextFollower*>(c)) follower->OnViewDataContextChanged(*this);
 }
 
 }  // namespace framework

@@ -2,7 +2,8 @@
 // The base of every view: a user-interface component (normally on an object
 // with a RectTransform) with a visibility, enter and exit animations and a
 // data context. Setting the data context is the framework's binding: the view
-// is told through OnDataContextChanged, then every subscriber is called.
+// is told through OnDataContextChanged, then every subscriber is called, then
+// the followers (bindings) below it.
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,18 @@
 #include "framework/views/view_animation.hpp"
 
 namespace framework {
+
+class UIView;
+
+// A component that follows the data context of its view: the nearest UIView
+// at or above its object. A view tells every follower of its object's tree
+// (inactive ones too) after its own subscribers; a follower ignores the views
+// that are not its nearest.
+class IDataContextFollower {
+public:
+    virtual ~IDataContextFollower() = default;
+    virtual void OnViewDataContextChanged(UIView& view) = 0;
+};
 
 class UIView : public engine::UIBehaviour {
 public:

@@ -9,6 +9,7 @@
 #include "engine/bundles/memory_stream.hpp"
 #include "engine/bundles/test_zip.hpp"
 #include "engine/exceptions.hpp"
+#include "engine/game_object.hpp"
 
 using namespace engine;
 using namespace ferlow_test;
@@ -106,7 +107,18 @@ TEST_F(AssetBundleTest, BytesThatDoNotDecodeGiveAnErrorNamingTheAsset) {
 TEST_F(AssetBundleTest, UnloadWithObjectsReleasesLoadedAssets) {
     auto text = bundle->LoadAsset<TextAsset>("Assets/LuaScripts/app/main.lua");
     auto texture = bundle->LoadAsset<Texture2D>("Assets/Textures/grid.png");
+    // A template's tree held only weakly expires with the bundle, even while
+    // someone still holds the (now destroyed) asset; the asset itself held
+    // only weakly expires once that holder lets go.
+    auto prefab = bundle->LoadAsset<TemplateAsset>("Assets/Prefabs/Panel.prefab");
+    std::weak_ptr<GameObject> tree = prefab->Root();
+    std::weak_ptr<TemplateAsset> weakPrefab = prefab;
     bundle->Unload(true);
+    EXPECT_TRUE(tree.expired());
+    EXPECT_TRUE(prefab->IsDestroyed());
+    EXPECT_THROW(prefab->Root(), InvalidOperationException);
+    prefab.reset();
+    EXPECT_TRUE(weakPrefab.expired());
     EXPECT_TRUE(bundle->IsUnloaded());
     EXPECT_TRUE(text->IsDestroyed());
     EXPECT_TRUE(Object::IsNull(texture.get()));

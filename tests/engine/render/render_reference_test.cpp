@@ -147,6 +147,37 @@ TEST_F(RenderTest, ZeroOrNegativeSizesAreRejected) {
     }
 }
 
+TEST_F(RenderTest, ZeroAndNegativeRectanglesAndTextSizesRenderWithoutFault) {
+    auto* empty = Add("empty", 10, 10, 0, 0);
+    empty->AddComponent<engine::Image>()->SetColor(Color::red());
+    auto* inverted = Add("inverted", 150, 60, -30, -20);  // mirrored: drawn over 120..150 × 40..60
+    inverted->AddComponent<engine::Image>()->SetColor(Color::green());
+    for (int size : {0, -5, 100000}) {
+        auto* label = Add("label", 20, 20, -40, 0);
+        auto* text = label->AddComponent<engine::Text>().get();
+        text->SetText("size " + std::to_string(size));
+        text->SetFontSize(size);
+    }
+    engine::FrameRenderer::RenderFrame();
+    const auto& screen = engine::FrameRenderer::ScreenTarget();
+    EXPECT_EQ(screen.GetPixel(10, 89).a, 0) << "a rectangle of no size draws nothing";
+    EXPECT_EQ(screen.GetPixel(135, 49), (engine::Color32{0, 255, 0, 255})) << "a negative size mirrors the rectangle";
+}
+
+TEST_F(RenderTest, AnImageWhoseTextureWasReleasedDrawsItsColourAlone) {
+    auto tex = std::make_shared<engine::Texture2D>("t", 1, 1, std::vector<uint8_t>{0, 0, 255, 255});
+    auto* image = Add("image", 0, 0, 20, 20)->AddComponent<engine::Image>().get();
+    image->SetTexture(tex);
+    image->SetColor(Color::red());
+    engine::FrameRenderer::RenderFrame();
+    const auto& screen = engine::FrameRenderer::ScreenTarget();
+    EXPECT_EQ(screen.GetPixel(5, 95), (engine::Color32{0, 0, 0, 255})) << "red times the blue texel";
+    engine::Engine::DestroyImmediate(tex.get());  // as unloading its bundle does
+    image->SetVerticesDirty();
+    engine::FrameRenderer::RenderFrame();
+    EXPECT_EQ(screen.GetPixel(5, 95), (engine::Color32{255, 0, 0, 255}));
+}
+
 TEST_F(RenderTest, TheScreenFrameDrawsOverlayCanvasesAndReadsBackUpright) {
     auto* top = Add("top", 0, 90, 200, 10);  // the top ten rows
     top->AddComponent<engine::Image>()->SetColor(Color::red());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/engine.hpp"
 #include "engine/exceptions.hpp"
 
@@ -63,6 +65,33 @@ TEST_F(InputTest, MousePositionButtonsAndScroll) {
     eng.Step();
     EXPECT_EQ(Input::mouseScrollDelta(), (engine::Vector2{0, 0}));
     EXPECT_EQ(Input::GetAxisRaw("Mouse X"), 0);
+}
+
+TEST_F(InputTest, InjectedButtonValuesAreHeldUntilChanged) {
+    // Each step: the value injected, then what the next frame reads.
+    struct Step {
+        const char* button;
+        float value;
+        float axis;
+        bool down, up;
+    } steps[] = {
+        {"Horizontal", 1, 1, true, false},    {"Horizontal", 1, 1, false, false},  // still held: no new down
+        {"Horizontal", -1, -1, true, true},   // right released, left pressed
+        {"Horizontal", 0, 0, false, true},    {"Vertical", -0.5f, -1, true, false},
+        {"Vertical", 0, 0, false, true},      {"Submit", 1, 1, true, false},
+        {"Submit", -1, 1, false, false},      // no negative key: any non-zero value presses
+        {"Submit", 0, 0, false, true},
+    };
+    for (const auto& s : steps) {
+        Input::InjectButton(s.button, s.value);
+        eng.Step();
+        SCOPED_TRACE(std::string(s.button) + " = " + std::to_string(s.value));
+        EXPECT_EQ(Input::GetAxisRaw(s.button), s.axis);
+        EXPECT_EQ(Input::GetButton(s.button), s.axis != 0);
+        EXPECT_EQ(Input::GetButtonDown(s.button), s.down);
+        EXPECT_EQ(Input::GetButtonUp(s.button), s.up);
+    }
+    EXPECT_THROW(Input::InjectButton("Sideways", 1), engine::ArgumentException);
 }
 
 TEST_F(InputTest, UnknownNamesAreErrors) {

@@ -61,6 +61,32 @@ TEST(Aes128CtrCipher, MatchesTheIndependentComputationForWholeFilesAndAnyOffset)
     }
 }
 
+TEST(Aes128CtrCipher, FastAndPortableBackendsGiveTheSameBytesAtOddOffsetsAndLengths) {
+    if (!Aes128CtrCipher::HasAesInstructions()) GTEST_SKIP() << "no AES instructions on this CPU";
+    Aes128CtrCipher fast(AsBytes(kKey), AsBytes(kIv), Aes128CtrCipher::Backend::AesNi);
+    Aes128CtrCipher portable(AsBytes(kKey), AsBytes(kIv), Aes128CtrCipher::Backend::Portable);
+    ASSERT_EQ(fast.ActiveBackend(), Aes128CtrCipher::Backend::AesNi);
+    ASSERT_EQ(portable.ActiveBackend(), Aes128CtrCipher::Backend::Portable);
+    // The fast path works in runs of 8 blocks, then single blocks, then a
+    // partial tail: lengths and offsets straddle each of those edges, and the
+    // last offsets make the 32-bit block index wrap from 0xFFFFFFFF to 0.
+    const uint64_t wrap = (uint64_t{1} << 32) * 16;
+    struct Case {
+        size_t size;
+        uint64_t offset;
+    };
+    for (const auto& c : std::vector<Case>{{1, 0}, {7, 3}, {127, 1}, {128, 0}, {129, 15}, {143, 9}, {255, 17},
+                                           {1000, 5}, {16385, 11}, {70001, 123457}, {33, wrap - 20},
+                                           {300, wrap - 129}, {5, wrap - 2}}) {
+        auto plain = RandomBytes(c.size, static_cast<unsigned>(c.size * 31 + c.offset));
+        auto a = plain, b = plain;
+        fast.Transform(c.offset, a);
+        portable.Transform(c.offset, b);
+        EXPECT_EQ(a, b) << "size " << c.size << " offset " << c.offset;
+    }
+    EXPECT_EQ(fast.BlocksComputed(), portable.BlocksComputed());
+}
+
 TEST(Aes128CtrCipher, IvBytes12To15DoNotMatter) {
     auto plain = RandomBytes(100);
     auto a = plain, b = plain;

@@ -79,6 +79,12 @@ TEST(BundleManifest, BadTextGivesAFormatErrorNamingTheFieldAndProblem) {
              {R"({"version":1,"bundleInfos":[{"name":"a","filename":"a","assets":"x"}]})", "\"assets\" must be an array"},
              {R"({"version":1,"bundleInfos":[{"name":"a","filename":"a","dependencies":[1]}]})", "\"dependencies\" must be"},
              {R"({"version":1,"bundleInfos":[{"name":"a","filename":"a","published":1}]})", "\"published\" must be true"},
+             // Deep nesting is refused before it can exhaust the stack.
+             {R"({"version":1,"bundleInfos":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+              "nested deeper than"},
+             {R"({"version":1,"bundleInfos":[{"name":"a","filename":"a"}]} trailing)", "not valid JSON"},
+             {R"({"version":"1","bundleInfos":[{"name":"a")", "not valid JSON"},  // truncated: JSON first
+             {std::string(R"({"version":1,"bundleInfos":[]})") + '\0' + "{}", "not valid JSON"},
          }) {
         try {
             BundleManifest::Parse(c.json, "m.dat");
@@ -159,6 +165,34 @@ TEST_F(LatestManifestTest, SaveWritesWhatLoadReads) {
     std::filesystem::create_directories(storable);
     m.Save(storable + "manifest_app.dat");
     EXPECT_EQ(BundleManifest::Load(storable + "manifest_app.dat").ToJson(), kManifest);
+}
+
+// A zipped package: its read-only folder is "<zip>!/StreamingAssets/bundles/"
+// (or the jar:file:// URL of it); both the manifest and the presence test read
+// inside the real zip.
+TEST_F(LatestManifestTest, AZippedPackagesReadOnlyFolderIsReadInsideTheZip) {
+    const auto zip = dir / "app.zip";
+    WriteFile(zip, MakeZip({{"StreamingAssets/bundles/manifest_app.dat", Bytes(WithVersion(4))},
+                            {"StreamingAssets/bundles/ui/shipped.bundle", Bytes("x")}}));
+    BundleInfo shipped, other;
+    shipped.Filename = "ui/shipped.bundle";
+    other.Filename = "other.bundle";
+    for (const std::string& inZip : {zip.string() + "!/StreamingAssets/bundles/",
+                                     "jar:file://" + zip.string() + "!/StreamingAssets/bundles/"}) {
+        SCOPED_TRACE(inZip);
+        std::filesystem::remove_all(dir / "persistent");
+        EXPECT_EQ(BundleManifest::LoadLatest("app", storable, inZip).Version(), 4);
+        EXPECT_THROW(BundleManifest::LoadLatest("hall", storable, inZip), engine::FileNotFoundException);
+        Put(storable, WithVersion(3));
+        EXPECT_EQ(BundleManifest::LoadLatest("app", storable, inZip).Version(), 4) << "the newer shipped copy";
+        Put(storable, WithVersion(5));
+        EXPECT_EQ(BundleManifest::LoadLatest("app", storable, inZip).Version(), 5);
+
+        EXPECT_TRUE(IsBundlePresent(shipped, storable, inZip));
+        EXPECT_FALSE(IsBundlePresent(other, storable, inZip));
+        WriteFile(storable + "other.bundle", Bytes("y"));
+        EXPECT_TRUE(IsBundlePresent(other, storable, inZip));
+    }
 }
 
 TEST(BundleFolders, FileNamesMustStayInsideTheirFolder) {

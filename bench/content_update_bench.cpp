@@ -1,0 +1,272 @@
+// Content update speed, each compared figure run beside its reference in the
+// same process run:
+//   - DownloadBundles (MaxTaskCount 16, frames uncapped) against
+//     curl --parallel --parallel-max 16 fetching the same files from nginx;
+//   - peak resident memory while downloading 20 x 20 MiB, against a 32 MiB budget;
+//   - GetDownloadList over 100,000 entries, half of them present (us per entry);
+//   - md5file of 1 GiB against md5sum (throughput).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "content_update/nginx_server.hpp"
+#include "content_update/util_md5.hpp"
+#include "content_update/web_request_downloader.hpp"
+#include "engine/application.hpp"
+#include "engine/debug.hpp"
+#include "engine/engine.hpp"
+#include "engine/web/web_request.hpp"
+#include "framework/bundles/bundle_folders.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Script::Downloader::BundleList;
+using Script::Downloader::WebRequestDownloader;
+
+constexpr int kInFlight = 16;
+
+class BenchDir {
+public:
+    BenchDir() {
+        std::string pattern = (fs::temp_directory_path() / "ferlow-content-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~BenchDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double TimeCommand(const std::string& command) {
+    auto start = Clock::now();
+    int status = std::system(command.c_str());
+    return status == 0 ? Seconds(start) : -1.0;
+}
+
+// A /proc/self/status figure in KiB ("VmRSS", "VmHWM").
+long StatusKib(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// Restarts the peak-resident counter (VmHWM) from the current size.
+void ResetPeakRss() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+}
+
+void WriteRandomFile(const fs::path& path, size_t size, uint64_t seed) {
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937_64 random(seed);
+    std::vector<uint64_t> block(1 << 16);
+    for (size_t written = 0; written < size;) {
+        for (auto& word : block) word = random();
+        size_t n = std::min(size - written, block.size() * sizeof(uint64_t));
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        written += n;
+    }
+}
+
+// Application folders and a headless engine for one benchmark.
+struct Host {
+    explicit Host(const fs::path& root) {
+        engine::Debug::SetStderrEnabled(false);
+        engine::Application::SetFolders((root / "data").string(), (root / "persist").string(),
+                                        (root / "shipped").string(), (root / "cache").string());
+        engine::WebRequest::SetDefaultSettings({});
+    }
+    ~Host() { engine::Debug::SetStderrEnabled(true); }
+    template <class R>
+    void RunUncapped(const std::shared_ptr<R>& result) {
+        while (!result->IsDone()) eng.Step();
+    }
+    engine::Engine eng;
+};
+
+// Files b<i>.bundle of `size` bytes served by nginx; ours and curl's wall time.
+void BundleDownloads(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const size_t size = static_cast<size_t>(state.range(1)) << 10;
+    if (!content_update_test::NginxServer::Available()) return state.SkipWithError("nginx is not installed");
+    BenchDir dir;
+    Host host(dir.Path());
+    BundleList bundles;
+    fs::create_directories(dir.Path() / "www");
+    std::ofstream config(dir.Path() / "curl.cfg");
+    content_update_test::NginxServer nginx(dir.Path() / "www", dir.Path() / "nginx");
+    if (!nginx.Ready()) return state.SkipWithError("nginx did not start");
+    for (int i = 0; i < count; ++i) {
+        std::string name = fmt::format("b{}.bundle", i);
+        WriteRandomFile(dir.Path() / "www" / name, size, static_cast<uint64_t>(i));
+        auto info = std::make_shared<framework::BundleInfo>();
+        info->Name = fmt::format("b{}", i);
+        info->Filename = name;
+        info->FileSize = static_cast<int64_t>(size);
+        bundles.push_back(info);
+        config << "url = \"" << nginx.Url("/" + name) << "\"\noutput = \"" << (dir.Path() / "curl" / name).string()
+               << "\"\n";
+    }
+    config.close();
+    auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri(nginx.Url("/")), kInFlight);
+    const fs::path storable = framework::BundleFolders::StorableFolder();
+
+    double ours = 0, reference = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(storable);
+        fs::remove_all(dir.Path() / "curl");
+        fs::create_directories(dir.Path() / "curl");
+        state.ResumeTiming();
+
+        auto start = Clock::now();
+        auto result = downloader->DownloadBundles(bundles);
+        host.RunUncapped(result);
+        ours += Seconds(start);
+        failed |= result->IsFailed();
+
+        state.PauseTiming();
+        double curl = TimeCommand("curl -s --fail --parallel --parallel-max " + std::to_string(kInFlight) + " -K '" +
+                                  (dir.Path() / "curl.cfg").string() + "' > /dev/null 2>&1");
+        failed |= curl < 0;
+        reference += curl;
+        state.ResumeTiming();
+    }
+    if (failed) return state.SkipWithError("a download failed");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours"] = ours / n;
+    state.counters["reference"] = reference / n;
+    state.counters["goal"] = 1.3;
+    state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+    state.SetLabel("seconds per batch: DownloadBundles vs curl --parallel-max 16, nginx on loopback");
+}
+BENCHMARK(BundleDownloads)->Args({1000, 10})->Args({20, 20 << 10})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Peak resident memory above the idle process while 20 x 20 MiB download,
+// against the 32 MiB budget (ratio <= 1 meets it).
+void BundleDownloadPeakMemory(benchmark::State& state) {
+    if (!content_update_test::NginxServer::Available()) return state.SkipWithError("nginx is not installed");
+    constexpr int kCount = 20;
+    constexpr size_t kSize = size_t{20} << 20;
+    BenchDir dir;
+    Host host(dir.Path());
+    fs::create_directories(dir.Path() / "www");
+    BundleList bundles;
+    for (int i = 0; i < kCount; ++i) {
+        std::string name = fmt::format("m{}.bundle", i);
+        WriteRandomFile(dir.Path() / "www" / name, kSize, static_cast<uint64_t>(i));
+        auto info = std::make_shared<framework::BundleInfo>();
+        info->Name = name;
+        info->Filename = name;
+        info->FileSize = static_cast<int64_t>(kSize);
+        bundles.push_back(info);
+    }
+    content_update_test::NginxServer nginx(dir.Path() / "www", dir.Path() / "nginx");
+    if (!nginx.Ready()) return state.SkipWithError("nginx did not start");
+    auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri(nginx.Url("/")), kInFlight);
+    long peakKib = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(framework::BundleFolders::StorableFolder());
+        const long idleKib = StatusKib("VmRSS");
+        ResetPeakRss();
+        state.ResumeTiming();
+        auto result = downloader->DownloadBundles(bundles);
+        host.RunUncapped(result);
+        if (result->IsFailed()) return state.SkipWithError("a download failed");
+        peakKib = std::max(peakKib, StatusKib("VmHWM") - idleKib);
+    }
+    state.counters["ours"] = static_cast<double>(peakKib) / 1024.0;
+    state.counters["reference"] = 32.0;
+    state.counters["goal"] = 1.0;
+    state.SetLabel("MiB of peak resident memory over idle (20 x 20 MiB) vs the 32 MiB budget");
+}
+BENCHMARK(BundleDownloadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// GetDownloadList over 100,000 entries, every other one already present.
+void DownloadListLarge(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    BenchDir dir;
+    Host host(dir.Path());
+    const std::string storable = framework::BundleFolders::StorableFolder();
+    std::vector<framework::BundleInfoPtr> infos;
+    for (int i = 0; i < count; ++i) {
+        auto info = std::make_shared<framework::BundleInfo>();
+        info->Name = fmt::format("b{}", i);
+        info->Filename = fmt::format("d{}/b{}.bundle", i % 100, i);
+        info->FileSize = 1;
+        if (i % 2 == 0) {
+            fs::create_directories(fs::path(storable + info->Filename).parent_path());
+            std::ofstream(storable + info->Filename) << "x";
+        }
+        infos.push_back(info);
+    }
+    auto manifest = std::make_shared<framework::BundleManifest>(1, "", infos);
+    auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri("http://127.0.0.1/"), 1);
+    size_t missing = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto result = downloader->GetDownloadList(manifest);
+        host.RunUncapped(result);
+        seconds += Seconds(start);
+        missing = result->Result().size();
+    }
+    if (missing != static_cast<size_t>(count / 2)) return state.SkipWithError("wrong list");
+    state.counters["us_per_entry"] = seconds * 1e6 / (static_cast<double>(count) * static_cast<double>(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetLabel("GetDownloadList, half the files present");
+}
+BENCHMARK(DownloadListLarge)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// md5file against md5sum on the same 1 GiB file: throughput, higher is better.
+void Md5File1GiB(benchmark::State& state) {
+    constexpr size_t kSize = size_t{1} << 30;
+    BenchDir dir;
+    const std::string path = (dir.Path() / "large.bin").string();
+    WriteRandomFile(path, kSize, 1);
+    double ours = 0, reference = 0;
+    std::string digest;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        digest = Script::Utility::UtilMd5::md5file(path);
+        ours += Seconds(start);
+        state.PauseTiming();
+        reference += TimeCommand("md5sum '" + path + "' > /dev/null");
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(digest);
+    const double bytes = static_cast<double>(kSize) * static_cast<double>(state.iterations());
+    state.counters["ours"] = bytes / ours / (1 << 20);
+    state.counters["reference"] = bytes / reference / (1 << 20);
+    state.counters["goal_min"] = 1.0;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.SetLabel("MiB/s: md5file vs md5sum, 1 GiB");
+}
+BENCHMARK(Md5File1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

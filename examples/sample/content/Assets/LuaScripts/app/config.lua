@@ -1,0 +1,7 @@
+-- Settings of the sample: how many frames it runs before it quits by itself
+-- (0: until the window closes), and whether it quits as soon as it wakes
+-- (the start-up benchmark packs a copy with that set).
+return {
+    quitAfterFrames = 5,
+    quitInAwake = false,
+}

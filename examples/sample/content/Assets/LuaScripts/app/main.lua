@@ -1,0 +1,43 @@
+-- The main module: defines the global `extends` every game script uses, then
+-- builds the game table whose functions receive the lifecycle moments.
+function extends(target, cls)
+    local t = {}
+    for k, v in pairs(cls) do t[k] = v end
+    t.target = target
+    return t
+end
+
+local hall = require("hall.lobby")
+local config = require("app.config")
+
+local Game = {}
+local frames = 0
+
+function Game.awake(component)
+    Logger.LogWarn("awake")
+    if config.quitInAwake then
+        Engine.Application.Quit()
+        return
+    end
+    Logger.LogWarn(hall.Greeting())
+    hall.OpenWindow()
+end
+
+function Game.start(component)
+    Logger.LogWarn("start")
+end
+
+function Game.update(component)
+    frames = frames + 1
+    Logger.LogWarn("update " .. frames)
+    if config.quitAfterFrames > 0 and frames >= config.quitAfterFrames then
+        Engine.Application.Quit()
+    end
+end
+
+function Game.pause(component) Logger.LogWarn("pause") end
+function Game.resume(component) Logger.LogWarn("resume") end
+function Game.quit(component) Logger.LogWarn("quit") end
+function Game.destroy(component) Logger.LogWarn("destroy") end
+
+return Game

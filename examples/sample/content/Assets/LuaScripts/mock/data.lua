@@ -1,0 +1,2 @@
+-- Mock data for offline play.
+return { players = { "Ann", "Bo", "Cy" } }

@@ -1,0 +1,2 @@
+-- A smoke check the test module offers to scripts.
+return { ok = true }

@@ -1,0 +1,240 @@
+#include "content_update/abstract_downloader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "engine/application.hpp"
+#include "engine/exceptions.hpp"
+#include "engine/time.hpp"
+#include "engine/web/web_request.hpp"
+#include "framework/bundles/bundle_folders.hpp"
+
+namespace Script::Downloader {
+
+namespace fs = std::filesystem;
+using framework::NextFrame;
+using framework::Routine;
+
+namespace {
+
+// Download-list slices: entries are tested until this much real time has
+// passed in the current frame, then the routine yields.
+constexpr double kSliceSeconds = 0.15;
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string JoinPath(std::string base, const std::string& relativePath) {
+    if (base.empty() || base.back() != '/') base += '/';
+    return base + relativePath;
+}
+
+// The path part of a normalised absolute URI: after "scheme:" and, when there
+// is one, the "//authority"; up to any query or fragment.
+std::string PathPart(const std::string& absolute, const std::string& scheme) {
+    std::string_view rest = std::string_view(absolute).substr(std::min(absolute.size(), scheme.size() + 1));
+    if (rest.starts_with("//")) {
+        size_t slash = rest.find('/', 2);
+        rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+    }
+    return std::string(rest.substr(0, rest.find_first_of("?#")));
+}
+
+// Holds the downloader while its routine runs, as the routine reads its
+// settings at every step.
+Routine Holding(std::shared_ptr<const AbstractDownloader> owner, Routine body) {
+    co_await std::move(body);
+    (void)owner;
+}
+
+[[noreturn]] void ThrowIo(const std::string& what, const std::error_code& ec) {
+    throw engine::IOException(fmt::format("{}: {}", what, ec.message()));
+}
+
+}  // namespace
+
+AbstractDownloader::AbstractDownloader(const std::optional<framework::Uri>& baseUri, int maxTaskCount) {
+    SetBaseUri(baseUri);
+    SetMaxTaskCount(maxTaskCount);
+}
+
+int AbstractDownloader::DefaultMaxTaskCount() {
+    return std::max(1, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void AbstractDownloader::SetBaseUri(const std::optional<framework::Uri>& value) {
+    if (!value) throw engine::NotSupportedException("Invalid uri:null");
+    if (!IsAllowedAbsoluteUri(*value))
+        throw engine::NotSupportedException(fmt::format("Invalid uri:{}", value->OriginalString()));
+    baseUri = *value;
+}
+
+void AbstractDownloader::SetMaxTaskCount(int value) {
+    if (value <= 0) value = DefaultMaxTaskCount();
+    maxTaskCount = std::max(value, 1);
+}
+
+bool AbstractDownloader::IsAllowedAbsoluteUri(const framework::Uri& uri) const {
+    if (!uri.IsAbsoluteUri()) return false;
+    const std::string& scheme = uri.Scheme();  // already lower case
+    if (scheme == "http" || scheme == "https" || scheme == "ftp") return true;
+    if (scheme == "jar" && engine::Application::platform() == engine::RuntimePlatform::Android) return true;
+    return scheme == "file" && uri.OriginalString().find("jar:") == std::string::npos;
+}
+
+std::string AbstractDownloader::GetAbsoluteUri(const std::string& relativePath) const {
+    std::string text = baseUri.AbsoluteUri();
+    if (baseUri.Scheme() == "jar" && !text.starts_with("jar:file://")) ReplaceAll(text, "jar:file:", "jar:file://");
+    return JoinPath(std::move(text), relativePath);
+}
+
+std::string AbstractDownloader::GetAbsolutePath(const std::string& relativePath) const {
+    std::string path = PathPart(baseUri.AbsoluteUri(), baseUri.Scheme());
+    if (baseUri.Scheme() == "jar") ReplaceAll(path, "file://", "jar:file://");
+    return JoinPath(std::move(path), relativePath);
+}
+
+template <class R>
+std::shared_ptr<R> AbstractDownloader::Run(Routine routine, std::shared_ptr<R> result) {
+    auto self = weak_from_this().lock();
+    if (!self) throw engine::InvalidOperationException("A downloader must be owned by a std::shared_ptr.");
+    framework::RoutineRunner::Instance().StartBound(Holding(std::move(self), std::move(routine)), result);
+    return result;
+}
+
+std::shared_ptr<VersionResult> AbstractDownloader::DownloadVersion(const std::string& relativePath) {
+    auto result = framework::MakeProgressResult<ProgressPtr, std::string>();
+    return Run(DoDownloadVersion(relativePath, result), result);
+}
+
+std::shared_ptr<ManifestResult> AbstractDownloader::DownloadManifest(const std::string& relativePath) {
+    auto result = framework::MakeProgressResult<ProgressPtr, ManifestPtr>();
+    return Run(DoDownloadManifest(relativePath, result), result);
+}
+
+std::shared_ptr<DownloadListResult> AbstractDownloader::GetDownloadList(ManifestPtr newVersionManifest) {
+    auto result = framework::MakeProgressResult<float, BundleList>();
+    return Run(DoAnalyzeDownloadList(result, std::move(newVersionManifest)), result);
+}
+
+std::shared_ptr<DownloadBundlesResult> AbstractDownloader::DownloadBundles(BundleList bundles) {
+    auto result = framework::MakeProgressResult<ProgressPtr, bool>();
+    return Run(DoDownloadBundles(result, std::move(bundles)), result);
+}
+
+template <class R>
+Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body) {
+    auto progress = std::make_shared<Progress>();
+    promise->UpdateProgress(progress);
+    // Released when this frame ends, also when the routine is abandoned:
+    // destroying a running request aborts it.
+    auto request = engine::WebRequest::Get(std::move(address));
+    request->SendWebRequest();
+    while (!request->IsDone()) {
+        float fraction = request->DownloadProgress();
+        if (fraction >= 0) {
+            auto received = static_cast<int64_t>(request->DownloadedBytes());
+            if (progress->TotalSize() <= 0) {
+                // A 0 fraction gives no finite estimate; it is tried again next frame.
+                float estimate = static_cast<float>(received) / fraction;
+                if (std::isfinite(estimate) && estimate < 9.2e18f) progress->SetTotalSize(static_cast<int64_t>(estimate));
+            }
+            progress->SetCompletedSize(received);
+            promise->UpdateProgress(progress);
+        }
+        co_await NextFrame{};
+    }
+    std::string error = request->Error();
+    if (!error.empty()) {
+        request.reset();
+        throw engine::Exception(error);
+    }
+    body = request->Text();
+}
+
+// The nested routines are named before co_await: no temporary with a
+// destructor may sit in a co_await expression (some compilers destroy it twice).
+Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise) {
+    std::string body;
+    Routine fetch = FetchText(GetAbsoluteUri(relativePath), promise, body);
+    co_await std::move(fetch);
+    // Handed over as the bytes arrived: scripts compare version texts themselves.
+    promise->SetResult(std::move(body));
+}
+
+Routine AbstractDownloader::DoDownloadManifest(std::string relativePath, std::shared_ptr<ManifestResult> promise) {
+    const std::string address = GetAbsoluteUri(relativePath);
+    std::string body;
+    Routine fetch = FetchText(address, promise, body);
+    co_await std::move(fetch);
+    promise->SetResult(std::make_shared<framework::BundleManifest>(framework::BundleManifest::Parse(body, address)));
+}
+
+Routine AbstractDownloader::DoAnalyzeDownloadList(std::shared_ptr<DownloadListResult> promise,
+                                                  ManifestPtr newVersionManifest) {
+    if (!newVersionManifest) throw engine::ArgumentNullException("newVersionManifest: no manifest to analyse.");
+    // Copied: the scripts may change the manifest while this runs over frames.
+    const std::vector<framework::BundleInfoPtr> infos = newVersionManifest->GetAll();
+    const size_t n = infos.size();
+    BundleList missing;
+    double stepStart = engine::Time::realtimeSinceStartupAsDouble();
+    for (size_t i = 0; i < n; ++i) {
+        if (engine::Time::realtimeSinceStartupAsDouble() - stepStart > kSliceSeconds) {
+            co_await NextFrame{};
+            stepStart = engine::Time::realtimeSinceStartupAsDouble();
+        }
+        promise->UpdateProgress(static_cast<float>(i + 1) / static_cast<float>(n));
+        const auto& info = infos[i];
+        if (!info) throw engine::ArgumentNullException("newVersionManifest: the manifest holds a none bundle info.");
+        if (!framework::IsBundlePresent(*info)) missing.push_back(info);
+    }
+    promise->SetResult(std::move(missing));
+}
+
+bool AbstractDownloader::SaveManifest(const std::string& relativePath, const ManifestPtr& manifest) {
+    if (!manifest) throw engine::ArgumentNullException("manifest: no manifest to save.");
+    const std::string target = framework::BundleFolders::StorableFolder() + relativePath;
+    const std::string backup = target + ".bak";
+    std::error_code ec;
+    if (fs::exists(target, ec)) {
+        fs::remove(backup, ec);
+        if (ec) ThrowIo(fmt::format("Cannot delete '{}'", backup), ec);
+        fs::copy_file(target, backup, ec);
+        if (ec) ThrowIo(fmt::format("Cannot copy '{}' to '{}'", target, backup), ec);
+    }
+    fs::path folder = fs::path(target).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) ThrowIo(fmt::format("Cannot create folder '{}'", folder.string()), ec);
+    }
+    // Written beside the target and renamed over it, so a failed write leaves
+    // the installed manifest as it was.
+    const std::string temp = target + ".tmp";
+    const std::string json = manifest->ToJson();
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(json.data(), static_cast<std::streamsize>(json.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            throw engine::IOException(fmt::format("Cannot write '{}'.", temp));
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        ThrowIo(fmt::format("Cannot move '{}' to '{}'", temp, target), ec);
+    }
+    return true;
+}
+
+}  // namespace Script::Downloader

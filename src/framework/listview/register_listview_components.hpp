@@ -1,0 +1,6 @@
+#pragma once
+// Registers the list's own scene component kinds ("ChildSizeElement").
+
+namespace framework::listview {
+void RegisterListViewComponents();
+}

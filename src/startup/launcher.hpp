@@ -1,0 +1,76 @@
+#pragma once
+// The start-up component of the first scene: prepares the screen and frame
+// rate, builds the bundle resources, registers the shared services, loads
+// the localisation and the Lua module bundles, runs the main script and then
+// forwards every lifecycle moment to the script's table.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/component.hpp"
+#include "framework/context.hpp"
+#include "framework/resources/resource_service.hpp"
+#include "framework/routine.hpp"
+#include "lua/lua_ref.hpp"
+#include "startup/ilua_platform_util.hpp"
+
+namespace Script {
+
+// Which Lua script the component runs: its own text, or a module by name.
+struct ScriptReference {
+    enum Kind : int { Text = 0, Module = 1 };
+    int kind = Module;
+    std::string text;    // kind 0
+    std::string module;  // kind 1
+};
+
+class Launcher : public engine::Cloneable<Launcher, engine::Behaviour> {
+public:
+    using Callback = std::function<void(Launcher*)>;
+
+    const char* TypeName() const override { return "Script.Launcher"; }
+
+    ScriptReference script;
+    static inline std::shared_ptr<LuaFramework::ILuaPlatformUtil> platformUtil;
+
+    // The bundle cipher's key and IV (16 ASCII characters each) that the next
+    // Launcher made takes; the host sets them from the package's settings.
+    static void SetCipherSettings(std::string key, std::string iv);
+
+    Launcher();
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationFocus(bool focus) override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+    // For tests and the scripts' own checks.
+    bool HasScriptTable() const { return static_cast<bool>(metatable); }
+    const lua::LuaTable& ScriptEnvironment() const { return scriptEnv; }
+    const std::shared_ptr<framework::ResourceService>& Resources() const { return resources; }
+
+private:
+    framework::Routine StartUp();
+    framework::Routine BuildResources();
+    void LoadMainScript();
+    void Teardown();
+    static void Forward(const Callback& cb, Launcher* self);
+
+    lua::LuaTable scriptEnv;
+    lua::LuaTable metatable;
+    Callback awake, enable, disable, start, destroy, pause, resume, update, quit;
+    framework::Context* context = nullptr;
+    std::string iv;
+    std::string key;
+    std::shared_ptr<framework::ResourceService> resources;
+};
+
+// Registers "Script.Launcher" with the component registry.
+void RegisterStartupComponents();
+
+}  // namespace Script

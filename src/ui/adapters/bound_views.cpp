@@ -1,0 +1,31 @@
+#include "ui/adapters/bound_views.hpp"
+
+namespace framework {
+
+void BoundViews::Collect(const engine::GameObject* first, const engine::GameObject* second) {
+    view_.reset();
+    adapter_component_.reset();
+    adapter_ = nullptr;
+    std::shared_ptr<UIView> v = first ? first->GetComponentShared<UIView>() : nullptr;
+    if (!v && second) v = second->GetComponentShared<UIView>();
+    view_ = v;
+    FoundAdapter a = FindBindingAdapter(first);
+    if (!a.adapter) a = FindBindingAdapter(second);
+    adapter_component_ = a.component;
+    adapter_ = a.adapter;
+}
+
+void BoundViews::Apply(const ObjectRef& dataContext, const std::shared_ptr<IList>& emptyList, ILog& log) const {
+    if (auto* v = view()) v->SetDataContext(dataContext);
+    // The view's subscribers may have destroyed the nested adapter.
+    auto* nested = bindingAdapter();
+    if (!nested) return;
+    if (auto list = dataContext.As<IList>()) {
+        nested->SetItems(std::move(list));
+        return;
+    }
+    nested->SetItems(emptyList);
+    if (dataContext && log.IsWarnEnabled()) log.Warn("The DataContext must be a list object.");
+}
+
+}  // namespace framework

@@ -1,0 +1,318 @@
+// The start-up component and the Lua module loader, through real bundles made
+// by the content build, a real scene and the shared Lua environment.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bindings_fixture.hpp"
+#include "engine/application.hpp"
+#include "engine/debug.hpp"
+#include "engine/engine.hpp"
+#include "engine/scene.hpp"
+#include "framework/content_build/content_builder.hpp"
+#include "framework/context.hpp"
+#include "framework/log_factory.hpp"
+#include "framework/views/window_manager.hpp"
+#include "startup/launcher.hpp"
+#include "startup/lua_loader.hpp"
+#include "support/temp_dir.hpp"
+
+using Script::Launcher;
+using Script::LuaLoader;
+
+namespace {
+
+constexpr const char* kKey = "TestBundleKey-16";
+constexpr const char* kIv = "TestBundleIv--16";
+
+const char* kMain = R"(
+function extends(target, cls)
+    local t = {}
+    for k, v in pairs(cls) do t[k] = v end
+    return t
+end
+local M = {}
+function M.awake(c) Logger.LogWarn("awake") end
+function M.update(c) Logger.LogWarn("update") end
+function M.destroy(c) Logger.LogWarn("destroy") end
+return M
+)";
+
+struct Logged {
+    engine::LogType type;
+    std::string text;
+};
+
+// A package folder with the five start-up module bundles; `extra` adds or
+// replaces Lua files by asset path.
+class StartupTest : public BindingsTest {
+protected:
+    void SetUp() override {
+        BindingsTest::SetUp();
+        framework::Context::GetApplicationContext().GetContainer().Clear();
+        framework::LogManager::Registry(nullptr);
+        framework::LogManager::Default()->SetLevel(framework::LogLevel::All);
+        handle_ = engine::Debug::AddListener([this](const std::string& t, const std::string&, engine::LogType k) {
+            logs_.push_back({k, t});
+        });
+    }
+    void TearDown() override {
+        engine::Debug::RemoveListener(handle_);
+        framework::Context::GetApplicationContext().GetContainer().Clear();
+        Launcher::platformUtil.reset();
+        BindingsTest::TearDown();
+    }
+
+    void MakePackage(std::map<std::string, std::string> files) {
+        std::map<std::string, std::string> all = {
+            {"Assets/LuaScripts/app/main.lua", kMain},
+            {"Assets/LuaScripts/mock/m.lua", "return 'mock'"},
+            {"Assets/LuaScripts/test/t.lua", "return 'test'"},
+            {"Assets/LuaScripts/hall/h.lua", "return 'hall'"},
+            {"Assets/LuaScripts/game/g.lua", "return 'game'"},
+        };
+        for (auto& [k, v] : files) all[k] = v;
+        for (auto& [path, text] : all) dir_.Write("content/" + path, text);
+        dir_.Write("content/content.json", R"({"version": 1, "bundles": [
+            {"name": "luascripts/app", "assets": ["Assets/LuaScripts/app/**"], "encrypted": true},
+            {"name": "luascripts/mock", "assets": ["Assets/LuaScripts/mock/**"], "encrypted": true},
+            {"name": "luascripts/test", "assets": ["Assets/LuaScripts/test/**"], "encrypted": true},
+            {"name": "luascripts/hall", "assets": ["Assets/LuaScripts/hall/**"], "encrypted": true},
+            {"name": "luascripts/game", "assets": ["Assets/LuaScripts/game/**"]}]})");
+        framework::BuildContent(dir_ / "content/content.json", dir_ / "pkg/StreamingAssets/bundles", kKey, kIv);
+        dir_.Write("pkg/Resources/LuaLocalizations/default/s.xml",
+                   R"(<resources><string name="hello">Hello</string></resources>)");
+        engine::Application::SetFolders((dir_ / "pkg").string(), (dir_ / "data").string(),
+                                        (dir_ / "pkg/StreamingAssets").string(), (dir_ / "cache").string());
+    }
+
+    // Starts the scene: a global window manager (unless told otherwise) and a
+    // Launcher running `script`; steps frames until the start-up ends.
+    Launcher* Start(Script::ScriptReference script, bool windowManager = true, const char* key = kKey) {
+        Launcher::SetCipherSettings(key, kIv);
+        auto scene = eng_.CreateScene("Main");
+        if (windowManager) engine::GameObject::Create("UI", scene.get())->AddComponent<framework::GlobalWindowManager>();
+        auto go = engine::GameObject::Create("Boot");
+        auto launcher = go->AddComponent<Launcher>();
+        launcher->script = std::move(script);
+        scene->AddRoot(go);
+        for (int i = 0; i < 20; ++i) eng_.Step();
+        return launcher.get();
+    }
+    static Script::ScriptReference Module(std::string name) { return {Script::ScriptReference::Module, "", name}; }
+    static Script::ScriptReference Text(std::string text) { return {Script::ScriptReference::Text, text, ""}; }
+
+    std::vector<std::string> Lines(engine::LogType type) const {
+        std::vector<std::string> out;
+        for (auto& l : logs_)
+            if (l.type == type) out.push_back(l.text);
+        return out;
+    }
+    bool Saw(const std::string& part) const {
+        for (auto& l : logs_)
+            if (l.text.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::shared_ptr<LuaLoader> Loader() {
+        return framework::Context::GetApplicationContext().GetContainer().Resolve<LuaLoader>();
+    }
+
+    ferlow_test::TempDir dir_;
+    engine::Engine eng_;
+    std::vector<Logged> logs_;
+    int handle_ = -1;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, StartsFromPackedBundlesAndForwardsTheLifecycle) {
+    MakePackage({});
+    Launcher* l = Start(Module("app.main"));
+    std::vector<std::string> added;
+    for (auto& line : Lines(engine::LogType::Log))
+        if (line.rfind("AddLuaLoader moduleName ", 0) == 0) added.push_back(line.substr(24));
+    EXPECT_EQ(added, (std::vector<std::string>{"app", "mock", "test", "hall", "game"}));
+    auto loader = Loader();
+    ASSERT_TRUE(loader);
+    for (const char* m : {"app", "mock", "test", "hall", "game"}) EXPECT_TRUE(loader->CheckLoaded(m)) << m;
+    EXPECT_TRUE(Saw("awake"));
+    EXPECT_TRUE(Saw("update"));
+    EXPECT_EQ(engine::Application::targetFrameRate(), 60);
+    EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::NeverSleep);
+    EXPECT_TRUE(Saw("Application.platform:LinuxPlayer"));
+    EXPECT_TRUE(l->HasScriptTable());
+    EXPECT_FALSE(Launcher::platformUtil) << "no PlatformUtil global: none, and awake still ran";
+    EXPECT_FALSE(Saw(kKey)) << "the cipher key is never logged";
+}
+
+TEST_F(StartupTest, ModuleLoaderOrderRemovalAndReset) {
+    MakePackage({{"Assets/LuaScripts/hall/ui/login.lua", "return 'login from hall'"}});
+    Start(Module("app.main"));
+    auto loader = Loader();
+    ASSERT_TRUE(loader);
+    // Any registered bundle answers: the module name does not choose one.
+    EXPECT_EQ(Eval<std::string>("return require('hall.ui.login')"), "login from hall");
+    EXPECT_EQ(Eval<std::string>("return require('game.g')"), "game") << "a plain bundle among encrypted ones";
+    EXPECT_FALSE(loader->CustomLoader("no.such.module").has_value());
+
+    size_t before = logs_.size();
+    loader->RemoveLuaLoader("nobody");
+    EXPECT_EQ(logs_.size(), before + 1);
+    EXPECT_EQ(logs_.back().text, "RemoveLuaLoader nobody\n");
+
+    EXPECT_TRUE(loader->CheckLoaded("game"));
+    loader->RemoveLuaLoader("game");
+    EXPECT_FALSE(loader->CheckLoaded("game"));
+    auto& services = framework::Context::GetApplicationContext().GetContainer();
+    auto resources = services.Resolve<framework::ResourceService>();
+    ASSERT_TRUE(resources);
+    auto bundle = resources->LoadBundle("luascripts/game");
+    for (int i = 0; i < 10 && !bundle->IsDone(); ++i) eng_.Step();
+    ASSERT_TRUE(bundle->IsDone());
+    loader->AddLuaLoader(std::string("game"), bundle->Result());
+    EXPECT_TRUE(loader->CheckLoaded("game"));
+    EXPECT_THROW(loader->AddLuaLoader(std::string("game"), bundle->Result()), engine::ArgumentException);
+
+    // Resetting without clearing: the first module is still there, so the
+    // error is logged and nothing new is registered.
+    logs_.clear();
+    loader->GetInitLuaBundles()->Add("extra", "luascripts/mock");  // the live map
+    auto reset = loader->ReSetInitLoader();
+    framework::RoutineRunner::Instance().Start(std::move(reset));
+    for (int i = 0; i < 10; ++i) eng_.Step();
+    bool saw_error = false;
+    for (auto& line : Lines(engine::LogType::Error))
+        if (line.rfind("Load BundleManifest.Error:", 0) == 0) saw_error = true;
+    EXPECT_TRUE(saw_error);
+    EXPECT_FALSE(loader->CheckLoaded("extra"));
+
+    loader->ClearAllLoader();
+    for (const char* m : {"app", "mock", "test", "hall", "game"}) EXPECT_FALSE(loader->CheckLoaded(m));
+    loader->ClearAllLoader();  // empty: nothing to do
+}
+
+TEST_F(StartupTest, MainChunkThatDoesNotReturnOneTableFailsBeforeAwake) {
+    struct Case {
+        const char* name;
+        const char* chunk;
+    } cases[] = {
+        {"two tables", "return {awake = function() Logger.LogWarn('awake') end}, {}"},
+        {"a string", "return 'nope'"},
+        {"nothing", "local x = 1"},
+    };
+    MakePackage({});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs_.clear();
+        framework::Context::GetApplicationContext().GetContainer().Clear();
+        Launcher* l = Start(Text(c.chunk));
+        EXPECT_FALSE(l->HasScriptTable());
+        EXPECT_FALSE(Saw("awake"));
+        EXPECT_FALSE(Lines(engine::LogType::Exception).empty()) << "reported as an unhandled error";
+        engine::Engine::Destroy(l->gameObject());
+        eng_.Step();
+    }
+}
+
+TEST_F(StartupTest, ModuleNameWithAQuoteBreaksTheChunk) {
+    MakePackage({});
+    Launcher* l = Start(Module("app\".main"));
+    EXPECT_FALSE(l->HasScriptTable());
+    auto errors = Lines(engine::LogType::Exception);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("LuaException"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Launcher(Boot)"), std::string::npos) << "the chunk name: " << errors[0];
+}
+
+TEST_F(StartupTest, GlobalsLandInTheEnvironmentTableAndLookupsFallThrough) {
+    MakePackage({});
+    Env().DoString("shared_global = 'from globals'");
+    Launcher* l = Start(Text(R"(
+        assigned = shared_global .. ' seen'
+        return {awake = function(c) Logger.LogWarn(assigned) end}
+    )"));
+    EXPECT_TRUE(Saw("from globals seen"));
+    EXPECT_EQ(l->ScriptEnvironment().Get<std::string>("assigned"), "from globals seen");
+    EXPECT_FALSE(Eval<std::optional<std::string>>("return assigned").has_value()) << "not a Lua global";
+}
+
+TEST_F(StartupTest, MissingCallbacksAreNoOpsAndQuitStillLogs) {
+    MakePackage({});
+    Launcher* l = Start(Text("return {}"));
+    EXPECT_TRUE(l->HasScriptTable());
+    eng_.Step();  // no update function: nothing happens
+    logs_.clear();
+    eng_.Shutdown();
+    EXPECT_TRUE(Saw("游戏退出"));
+}
+
+TEST_F(StartupTest, DestroyRunsBeforeTheTablesAreReleased) {
+    MakePackage({});
+    Launcher* l = Start(Text(R"(
+        local t = {name = 'kept'}
+        function t.destroy(c) Logger.LogWarn('destroy sees ' .. t.name) end
+        function t.quit(c) Logger.LogWarn('quit') end
+        return t
+    )"));
+    ASSERT_TRUE(l->HasScriptTable());
+    eng_.Shutdown();
+    EXPECT_TRUE(Saw("quit"));
+    EXPECT_TRUE(Saw("destroy sees kept"));
+}
+
+TEST_F(StartupTest, FailuresBeforeTheScriptLeaveEveryCallbackUnset) {
+    struct Case {
+        const char* name;
+        bool windowManager;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"no global window manager", false, kKey, "Not found the GlobalWindowManager."},
+        {"wrong cipher key", true, "WrongBundleKey16", "app"},
+    };
+    MakePackage({});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs_.clear();
+        framework::Context::GetApplicationContext().GetContainer().Clear();
+        Launcher* l = Start(Module("app.main"), c.windowManager, c.key);
+        EXPECT_FALSE(l->HasScriptTable());
+        EXPECT_FALSE(Saw("awake"));
+        EXPECT_TRUE(Saw(c.expected));
+        engine::Engine::Destroy(l->gameObject());
+        eng_.Step();
+    }
+}
+
+TEST_F(StartupTest, FocusAndPauseAreForwardedIndependently) {
+    MakePackage({});
+    Launcher* l = Start(Text(R"(
+        local t = {}
+        function t.pause(c) Logger.LogWarn('pause') end
+        function t.resume(c) Logger.LogWarn('resume') end
+        return t
+    )"));
+    ASSERT_TRUE(l->HasScriptTable());
+    logs_.clear();
+    // Going to the background reports both a focus loss and a pause.
+    eng_.SendApplicationFocus(false);
+    eng_.SendApplicationPause(true);
+    eng_.SendApplicationPause(false);
+    eng_.SendApplicationFocus(true);
+    EXPECT_EQ(Lines(engine::LogType::Warning), (std::vector<std::string>{"pause", "pause", "resume", "resume"}));
+}
+
+TEST_F(StartupTest, AnErrorInAwakeStillLeavesTheLaterMomentsForwarded) {
+    MakePackage({});
+    Launcher* l = Start(Text(R"(
+        local t = {}
+        function t.awake(c) error('awake broke') end
+        function t.update(c) Logger.LogWarn('update after a failed awake') end
+        return t
+    )"));
+    EXPECT_TRUE(l->HasScriptTable());
+    EXPECT_TRUE(Saw("awake broke"));
+    EXPECT_TRUE(Saw("update after a failed awake"));
+}

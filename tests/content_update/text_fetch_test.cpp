@@ -1,0 +1,170 @@
+// Version and manifest fetches: progress per frame, the transfer's error text,
+// parse failures, and the request released when the routine is abandoned.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "downloader_fixture.hpp"
+#include "engine/exceptions.hpp"
+#include "engine/web/web_request.hpp"
+
+namespace {
+
+using content_update_test::DownloaderTest;
+using content_update_test::Pattern;
+using ferlow_test::HttpTestServer;
+using Script::Downloader::ProgressPtr;
+using Script::Downloader::WebRequestDownloader;
+
+// The error text a plain request to `url` ends with.
+std::string DirectError(const std::string& url) {
+    auto request = engine::WebRequest::Get(url);
+    request->SendWebRequest();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!request->IsDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return request->Error();
+}
+
+class TextFetchTest : public DownloaderTest {};
+
+TEST_F(TextFetchTest, VersionProgressIsPublishedPerFrameWithTheSizeEstimate) {
+    const std::string body = Pattern(6000);
+    HttpTestServer::Response slow;
+    slow.body = body;
+    slow.chunkSize = 1000;
+    slow.chunkDelay = std::chrono::milliseconds(15);
+    server.Route("/version.txt", slow);
+
+    auto result = Make()->DownloadVersion("version.txt");
+    ASSERT_NE(result->Progress(), nullptr);  // published at once, before any byte
+    const ProgressPtr first = result->Progress();
+    struct Seen {
+        int64_t total, completed;
+    };
+    std::vector<Seen> seen;
+    result->OnProgressCallback([&](const ProgressPtr& p) {
+        EXPECT_EQ(p, first);  // the same live record every time
+        seen.push_back({p->TotalSize(), p->CompletedSize()});
+    });
+    ASSERT_TRUE(StepUntilDone(result));
+    ASSERT_FALSE(result->IsFailed()) << ErrorOf(result);
+    EXPECT_EQ(result->Result(), body);
+
+    ASSERT_GE(seen.size(), 2u);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].completed, seen[i - 1].completed);
+    bool estimated = false;
+    for (const Seen& s : seen) estimated |= s.completed > 0 && s.completed < 6000 && s.total == 6000;
+    EXPECT_TRUE(estimated) << "no frame published the size estimate mid-transfer";
+}
+
+TEST_F(TextFetchTest, UnknownBodySizePublishesOnlyTheFirstProgress) {
+    HttpTestServer::Response chunked;
+    chunked.body = Pattern(3000);
+    chunked.chunked = true;
+    chunked.chunkSize = 500;
+    chunked.chunkDelay = std::chrono::milliseconds(10);
+    server.Route("/v", chunked);
+    auto result = Make()->DownloadVersion("v");
+    int published = 0;
+    result->OnProgressCallback([&](const ProgressPtr&) { ++published; });
+    ASSERT_TRUE(StepUntilDone(result));
+    EXPECT_EQ(result->Result(), chunked.body);
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(result->Progress()->TotalSize(), 0);
+}
+
+TEST_F(TextFetchTest, FailedTransfersEndWithTheRequestsErrorText) {
+    server.SetStatus("/missing.txt", 404, "not here");
+    HttpTestServer::Response cut;
+    cut.body = Pattern(4000);
+    cut.cutAfter = 1000;
+    server.Route("/cut.txt", cut);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpTestServer::UnusedPort()) + "/";
+    struct Case {
+        std::string base, path;
+    };
+    for (const Case& c : {Case{server.Url("/"), "missing.txt"}, Case{server.Url("/"), "cut.txt"},
+                          Case{refused, "version.txt"}}) {
+        SCOPED_TRACE(c.base + c.path);
+        const std::string expected = DirectError(c.base + c.path);
+        ASSERT_FALSE(expected.empty());
+        auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri(c.base), 1);
+        auto version = downloader->DownloadVersion(c.path);
+        auto manifest = downloader->DownloadManifest(c.path);
+        ASSERT_TRUE(StepUntilDone(version));
+        ASSERT_TRUE(StepUntilDone(manifest));
+        EXPECT_EQ(ErrorOf(version), expected);
+        EXPECT_EQ(ErrorOf(manifest), expected);
+    }
+    EXPECT_EQ(DirectError(server.Url("/missing.txt")), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(TextFetchTest, ManifestIsParsedOrFailsWithTheParsersError) {
+    const std::string good =
+        R"({"version":4,"defaultVariant":"","bundleInfos":[{"name":"ui","filename":"ui.bundle","fileSize":9}]})";
+    server.SetBody("/good.dat", good);
+    auto ok = Make()->DownloadManifest("good.dat");
+    ASSERT_TRUE(StepUntilDone(ok));
+    ASSERT_FALSE(ok->IsFailed()) << ErrorOf(ok);
+    EXPECT_EQ(ok->Result()->ToJson(), framework::BundleManifest::Parse(good).ToJson());
+
+    for (const std::string& body : {std::string(), std::string("garbage"), std::string("[1,2]"),
+                                   std::string(R"({"version":"4","bundleInfos":[]})"),
+                                   std::string(R"({"version":1,"bundleInfos":[{"name":"a"}]})")}) {
+        SCOPED_TRACE(body);
+        server.SetBody("/bad.dat", body);
+        std::string parserError;
+        try {
+            framework::BundleManifest::Parse(body, server.Url("/bad.dat"));
+        } catch (const engine::FormatException& e) {
+            parserError = e.what();
+        }
+        ASSERT_FALSE(parserError.empty());
+        auto bad = Make()->DownloadManifest("bad.dat");
+        ASSERT_TRUE(StepUntilDone(bad));
+        EXPECT_EQ(ErrorOf(bad), parserError);
+        EXPECT_THROW(bad->Get(), engine::FormatException);
+    }
+}
+
+TEST_F(TextFetchTest, HangingServerIsEndedByTheStallTimeout) {
+    HttpTestServer::Response hang;
+    hang.body = Pattern(100);
+    hang.stallAfter = 0;
+    server.Route("/hang.txt", hang);
+    const auto saved = engine::WebRequest::DefaultSettings();
+    engine::WebRequest::SetDefaultSettings({5.0, 0.3});
+    auto result = Make()->DownloadVersion("hang.txt");
+    bool done = StepUntilDone(result);
+    engine::WebRequest::SetDefaultSettings(saved);
+    ASSERT_TRUE(done);
+    EXPECT_NE(ErrorOf(result).find("Stall timeout"), std::string::npos) << ErrorOf(result);
+    server.ReleaseStalls();
+}
+
+TEST_F(TextFetchTest, AbandonedRoutineReleasesItsRequest) {
+    HttpTestServer::Response hang;
+    hang.body = Pattern(100);
+    hang.stallAfter = 10;
+    server.Route("/manifest.dat", hang);
+    auto result = Make()->DownloadManifest("manifest.dat");
+    ASSERT_TRUE(server.WaitForInFlight(1));
+    eng.Shutdown();  // stops every routine
+    EXPECT_TRUE(server.WaitForInFlight(0));
+    EXPECT_FALSE(result->IsDone());
+}
+
+TEST_F(TextFetchTest, RunningFetchKeepsItsDownloaderAlive) {
+    server.SetBody("/v.txt", "7");
+    auto downloader = Make();
+    auto result = downloader->DownloadVersion("v.txt");
+    downloader.reset();
+    ASSERT_TRUE(StepUntilDone(result));
+    EXPECT_EQ(result->Result(), "7");
+}
+
+}  // namespace
