@@ -60,8 +60,15 @@ endif()
 # it at start-up, and runs where no Java runtime is installed. The engine
 # needs the JNI headers and dlopen only; the library found here is where it
 # looks first.
+# Sanitizer builds still link it: the leak checker cannot walk the
+# thread-local storage of a VM library opened later (its tracer crashes at
+# exit), and the engine then finds the entry points already in the process.
 set(FERLOW_JVM_LIBRARY "${JAVA_JVM_LIBRARY}")
-set(JNI_LIBRARIES ${CMAKE_DL_LIBS})
+if(NOT FERLOW_SANITIZE)
+  set(JNI_LIBRARIES ${CMAKE_DL_LIBS})
+else()
+  list(APPEND JNI_LIBRARIES ${CMAKE_DL_LIBS})
+endif()
 
 find_package(Java COMPONENTS Development QUIET)
 set(java_out ${PROJECT_BINARY_DIR}/java)

@@ -1,6 +1,7 @@
 // Local storage for scripts: Script.Utility.SQLiteHelper, the SQLite layer it
 // hands back (Storage.SqliteDataReader, plus Storage.SqliteConnection and
 // Storage.SqliteCommand for statements with bound parameters), and Logger.
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -161,6 +162,48 @@ void LogFormat(lua::State s, std::optional<std::string> format, lua::Rest args) 
     F(format.value_or(std::string()), ToFormatArgs(s.L, args));
 }
 
+// ---------- the rows scripts insert ----------
+
+// InsertValues' values as scripts pass them, row after row: read as the
+// converter reads any string array (strings as they are, numbers as Lua
+// writes them, anything else as empty text), except that an integer is
+// written straight into the element. Lua would first make it a Lua string
+// through snprintf and intern it, which costs more than the rest of the call's
+// conversions together.
+struct RowValues {
+    std::vector<std::string> values;
+};
+
+}  // namespace
+
+template <>
+struct lua::Stack<RowValues> {
+    static RowValues Get(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TTABLE) return {Stack<std::vector<std::string>>::Get(L, idx)};
+        idx = lua_absindex(L, idx);
+        RowValues out;
+        const lua_Unsigned n = lua_rawlen(L, idx);
+        out.values.reserve(n);
+        for (lua_Unsigned i = 1; i <= n; ++i) {
+            lua_rawgeti(L, idx, static_cast<lua_Integer>(i));
+            if (lua_isinteger(L, -1)) {
+                char digits[24];
+                auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(lua_tointeger(L, -1)));
+                out.values.emplace_back(digits, r.ptr);
+            } else {
+                out.values.push_back(Stack<std::string>::Get(L, -1));
+            }
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    static bool Is(lua_State* L, int idx) { return Stack<std::vector<std::string>>::Is(L, idx); }
+};
+
+namespace {
+SQLiteHelper::Reader InsertRow(SQLiteHelper& helper, const std::string& tableName, const RowValues& row) {
+    return helper.InsertValues(tableName, row.values);
+}
 }  // namespace
 
 FERLOW_LUA_CLASS(SQLiteHelper, "Script.Utility.SQLiteHelper") {
@@ -168,7 +211,7 @@ FERLOW_LUA_CLASS(SQLiteHelper, "Script.Utility.SQLiteHelper") {
     c.Method<&SQLiteHelper::ExecuteQuery>("ExecuteQuery");
     c.Method<&SQLiteHelper::CloseConnection>("CloseConnection");
     c.Method<&SQLiteHelper::ReadFullTable>("ReadFullTable");
-    c.Method<&SQLiteHelper::InsertValues>("InsertValues");
+    c.Method<&InsertRow>("InsertValues");
     c.Method<&SQLiteHelper::UpdateValues>("UpdateValues");
     c.Method<&SQLiteHelper::DeleteValuesOR>("DeleteValuesOR");
     c.Method<&SQLiteHelper::DeleteValuesAND>("DeleteValuesAND");

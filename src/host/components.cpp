@@ -3,7 +3,9 @@
 #include "engine/ui/register_ui_components.hpp"
 #include "host/commands.hpp"
 #include "host/lifecycle_logger.hpp"
+#include "framework/listview/register_listview_components.hpp"
 #include "ui/adapters/register_list_adapter_components.hpp"
+#include "ui/console/register_console_components.hpp"
 #include "ui/register_effect_components.hpp"
 #include "startup/launcher.hpp"
 
@@ -19,6 +21,8 @@ void RegisterAllComponents() {
     Script::RegisterEffectComponents();
     Script::RegisterStartupComponents();
     framework::RegisterListAdapterComponents();
+    framework::listview::RegisterListViewComponents();
+    Script::RegisterConsoleComponents();
     engine::ComponentRegistry::Instance().Register<LifecycleLogger>(
         "Ferlow.LifecycleLogger", [](LifecycleLogger& c, const engine::SerializedFields& f) {
             c.quitAfterFrames = f.Int("quitAfterFrames", -1);

@@ -53,6 +53,7 @@ protected:
         BindingsTest::SetUp();
         framework::Context::GetApplicationContext().GetContainer().Clear();
         framework::LogManager::Registry(nullptr);
+        saved_level_ = framework::LogManager::Default()->Level();
         framework::LogManager::Default()->SetLevel(framework::LogLevel::All);
         handle_ = engine::Debug::AddListener([this](const std::string& t, const std::string&, engine::LogType k) {
             logs_.push_back({k, t});
@@ -62,6 +63,9 @@ protected:
         engine::Debug::RemoveListener(handle_);
         framework::Context::GetApplicationContext().GetContainer().Clear();
         Launcher::platformUtil.reset();
+        // The start-up lowers the framework's log level; later tests in this
+        // process expect it as it was.
+        framework::LogManager::Default()->SetLevel(saved_level_);
         BindingsTest::TearDown();
     }
 
@@ -123,6 +127,7 @@ protected:
     engine::Engine eng_;
     std::vector<Logged> logs_;
     int handle_ = -1;
+    framework::LogLevel saved_level_ = framework::LogLevel::All;
 };
 
 }  // namespace

@@ -63,6 +63,9 @@ TEST_F(StorageBindingTest, LuaTablesBecomeTheStatementsSqliteRuns) {
         // Numbers in a table arrive as their text; strings as the script quoted them.
         {"db:InsertValues('player', {4, \"'dee'\", 90})",
          {"SELECT * FROM player", "INSERT INTO player VALUES (4, 'dee', 90 )"}},
+        // Each kind of number as Lua writes it.
+        {"db:InsertValues('player', {math.mininteger, 2.5, 1e100})",
+         {"SELECT * FROM player", "INSERT INTO player VALUES (-9223372036854775808, 2.5, 1e+100 )"}},
         {"db:UpdateValues('player', {'name', 'score'}, {\"'zed'\", 'score + 1'}, 'id', '=', '1')",
          {"UPDATE player SET name='zed', score=score + 1 WHERE id=1"}},
         {"db:DeleteValuesAND('player', {'id'}, {'='}, {'3'})", {"DELETE FROM player WHERE id=3"}},

@@ -1,6 +1,7 @@
 #include "engine/web/web_io_thread.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <fmt/format.h>
 
 #include <algorithm>

@@ -4,4 +4,6 @@
 return {
     quitAfterFrames = 5,
     quitInAwake = false,
+    demoClickFrame = 2,  -- press the Play button by input injection in this frame (0: never)
+    console = false,  -- open the log console at once (the lobby's button opens it too)
 }

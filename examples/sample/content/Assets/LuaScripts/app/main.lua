@@ -21,6 +21,7 @@ function Game.awake(component)
     end
     Logger.LogWarn(hall.Greeting())
     hall.OpenWindow()
+    if config.console then hall.OpenConsole() end
 end
 
 function Game.start(component)
@@ -30,6 +31,11 @@ end
 function Game.update(component)
     frames = frames + 1
     Logger.LogWarn("update " .. frames)
+    if frames == config.demoClickFrame then
+        -- A scripted press of the lobby's Play button, as a player would click it
+        -- (screen pixels from the lower-left corner; the button sits 100 below centre).
+        Engine.Input.InjectClick(Engine.Vector2(Engine.Screen.width / 2, Engine.Screen.height / 2 - 100))
+    end
     if config.quitAfterFrames > 0 and frames >= config.quitAfterFrames then
         Engine.Application.Quit()
     end

@@ -15,9 +15,28 @@ function lobby.OpenWindow()
     local locator = Script.FerlowUIViewLocator()
     local window = locator:LoadWindow("Assets/UI/Lobby.prefab")
     window:Create()
+    local root = window.gameObject.transform
+    root:Find("Greeting"):GetComponent("Text").text = lobby.Greeting()
+    root:Find("Play"):GetComponent("Button").onClick:AddListener(function()
+        Logger.LogWarn("play pressed: " .. rules.Describe())
+    end)
+    root:Find("OpenConsole"):GetComponent("Button").onClick:AddListener(function()
+        lobby.OpenConsole()
+    end)
     window:Show(true)
     Logger.LogWarn("window " .. window.gameObject.name .. " shown")
     return window
+end
+
+-- The log console: every message of the engine's log, one line each; its
+-- toggle shows and hides the panel, its button copies the lines.
+function lobby.OpenConsole()
+    if lobby.console and not Engine.Object.IsNull(lobby.console) then return lobby.console end
+    local console = Script.FerlowUIViewLocator():LoadWindow("Assets/UI/Console.prefab")
+    console:Create()
+    console:Show(true)
+    lobby.console = console
+    return console
 end
 
 return lobby
