@@ -3,6 +3,7 @@
 #include "engine/ui/register_ui_components.hpp"
 #include "host/commands.hpp"
 #include "host/lifecycle_logger.hpp"
+#include "platform_bridge/platform_invoke.hpp"
 #include "framework/listview/register_listview_components.hpp"
 #include "ui/adapters/register_list_adapter_components.hpp"
 #include "ui/console/register_console_components.hpp"
@@ -23,6 +24,7 @@ void RegisterAllComponents() {
     framework::RegisterListAdapterComponents();
     framework::listview::RegisterListViewComponents();
     Script::RegisterConsoleComponents();
+    LuaFramework::RegisterPlatformBridgeComponents();
     engine::ComponentRegistry::Instance().Register<LifecycleLogger>(
         "Ferlow.LifecycleLogger", [](LifecycleLogger& c, const engine::SerializedFields& f) {
             c.quitAfterFrames = f.Int("quitAfterFrames", -1);

@@ -65,9 +65,15 @@ void SqliteDataReader::DropStatement() noexcept {
 std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(std::shared_ptr<SqliteConnection> connection, std::string text,
                                                             std::vector<SqliteParameter> parameters) {
     connection->RequireOpen();
-    std::shared_ptr<SqliteDataReader> reader(new SqliteDataReader(connection, std::move(text), std::move(parameters)));
+    // One allocation for the reader and its count (the constructor is private).
+    struct Made : SqliteDataReader {
+        Made(std::shared_ptr<SqliteConnection> c, std::string t, std::vector<SqliteParameter> p)
+            : SqliteDataReader(std::move(c), std::move(t), std::move(p)) {}
+    };
+    std::shared_ptr<SqliteDataReader> reader =
+        std::make_shared<Made>(std::move(connection), std::move(text), std::move(parameters));
     reader->Advance();
-    connection->Track(reader);
+    reader->connection_->Track(reader);
     return reader;
 }
 
@@ -77,11 +83,21 @@ bool SqliteDataReader::Advance() {
     exhausted_ = true;
     sqlite3* db = connection_->NativeHandle();
     try {
-        return RunUntilColumns(db);
+        if (RunUntilColumns(db)) return true;
     } catch (...) {
-        offset_ = text_.size();  // a failed statement ends the batch, as sqlite3_exec does
+        ForgetText();  // a failed statement ends the batch, as sqlite3_exec does
         throw;
     }
+    ForgetText();
+    return false;
+}
+
+void SqliteDataReader::ForgetText() noexcept {
+    // Every statement has run: the text and the values are no longer needed.
+    // Scripts often keep many spent readers until Lua collects them.
+    std::string().swap(text_);
+    std::vector<SqliteParameter>().swap(parameters_);
+    offset_ = 0;
 }
 
 bool SqliteDataReader::RunUntilColumns(sqlite3* db) {
@@ -263,7 +279,7 @@ void SqliteDataReader::Release() noexcept {
     onRow_ = firstRowPending_ = false;
     exhausted_ = true;
     DropStatement();
-    offset_ = text_.size();
+    ForgetText();
 }
 
 void SqliteDataReader::RequireOpen(const char* member) const {

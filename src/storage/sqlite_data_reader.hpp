@@ -80,6 +80,7 @@ private:
     // Lets go of statement_: back to the connection's kept statements when it
     // is a whole-text query, else finalised.
     void DropStatement() noexcept;
+    void ForgetText() noexcept;
     void RequireOpen(const char* member) const;
     sqlite3_stmt* RequireRow(const char* member, int ordinal) const;
     sqlite3_stmt* RequireColumn(const char* member, int ordinal) const;

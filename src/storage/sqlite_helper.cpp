@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <string_view>
 #include <utility>
 
 #include "engine/debug.hpp"
@@ -100,7 +101,19 @@ SQLiteHelper::Reader SQLiteHelper::InsertValues(const std::string& tableName, co
     // keep the table's read lock while the insert runs.
     columns->Close();
     if (static_cast<int>(values.size()) != fieldCount) throw engine::SqliteException("values.Length!=fieldCount", SQLITE_ERROR);
-    return Run("INSERT INTO " + tableName + " VALUES (" + Join(values, ", ") + " )");
+    // Sized once: scripts insert rows in long runs.
+    static constexpr std::string_view kHead = "INSERT INTO ", kValues = " VALUES (", kTail = " )";
+    size_t size = kHead.size() + tableName.size() + kValues.size() + kTail.size();
+    for (const auto& v : values) size += v.size() + 2;
+    std::string text;
+    text.reserve(size);
+    text.append(kHead).append(tableName).append(kValues);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text.append(", ");
+        text.append(values[i]);
+    }
+    text.append(kTail);
+    return Run(std::move(text));
 }
 
 SQLiteHelper::Reader SQLiteHelper::UpdateValues(const std::string& tableName, const Strings& colNames,

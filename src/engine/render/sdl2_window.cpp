@@ -198,7 +198,7 @@ private:
 
 std::unique_ptr<WindowBackend> OpenWindow(int width, int height, const std::string& title) {
 #if FERLOW_HAS_SDL2
-    // A video driver named explicitly (SDL_VIDEODRIVER=offscreen in CI) counts
+    // A video driver named explicitly (SDL_VIDEODRIVER=dummy in tests) counts
     // as a display: SDL is trusted to open what it was told to.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
         Debug::LogWarning("No display found; running without a window.");

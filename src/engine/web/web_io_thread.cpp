@@ -1,12 +1,12 @@
 #include "engine/web/web_io_thread.hpp"
 
 #include <curl/curl.h>
-#include <openssl/crypto.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -429,12 +429,32 @@ struct IoThread::Impl {
     }
 };
 
+namespace {
+
+std::mutex g_shared_mutex;
+std::shared_ptr<IoThread> g_shared;
+
+void ReleaseShared() {
+    std::shared_ptr<IoThread> last;
+    {
+        std::lock_guard lock(g_shared_mutex);
+        last.swap(g_shared);
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<IoThread> IoThread::Shared() {
-    static std::mutex mutex;
-    static std::shared_ptr<IoThread> instance;
-    std::lock_guard lock(mutex);
-    if (!instance) instance = std::make_shared<IoThread>();
-    return instance;
+    std::lock_guard lock(g_shared_mutex);
+    if (!g_shared) {
+        g_shared = std::make_shared<IoThread>();
+        // Registered after libcurl has started OpenSSL, so at exit this runs
+        // before OpenSSL's own clean-up: the I/O thread is joined while
+        // OpenSSL can still free the state the thread's TLS work left.
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit(ReleaseShared); });
+    }
+    return g_shared;
 }
 
 IoThread::IoThread() : impl_(std::make_unique<Impl>()) {}

@@ -1,4 +1,4 @@
-// The SDL2 window on SDL's offscreen video driver: frames are presented and
+// The SDL2 window on SDL's dummy video driver: frames are presented and
 // the window's mouse, keys and close request reach Input and the application.
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@ namespace {
 
 #if FERLOW_HAS_SDL2
 TEST(Sdl2Window, FeedsItsMouseKeysAndCloseRequestToTheEngine) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     engine::Input::Reset();
     engine::Application::ResetQuit();
     engine::Engine eng;
     auto window = engine::OpenWindow(64, 48, "test");
     unsetenv("SDL_VIDEODRIVER");
-    if (!window) GTEST_SKIP() << "SDL2 could not open an offscreen window here";
+    if (!window) GTEST_SKIP() << "SDL2 could not open a window on its dummy driver here";
     void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(lib, nullptr);
     auto push = reinterpret_cast<decltype(&SDL_PushEvent)>(dlsym(lib, "SDL_PushEvent"));
