@@ -1,6 +1,7 @@
 #include "host/lua_command.hpp"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,10 +11,14 @@
 #include "engine/application.hpp"
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
+#include "framework/bundles/bundle_folders.hpp"
+#include "framework/bundles/bundle_manifest.hpp"
+#include "framework/context.hpp"
 #include "host/app_package.hpp"
 #include "host/commands.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/lua_env.hpp"
+#include "startup/launcher.hpp"
 
 namespace host {
 
@@ -129,6 +134,20 @@ int Drive(engine::Engine& eng, lua_State* L, lua_State* co, int nargs) {
     }
 }
 
+// With a package, scripts reach its bundles as the game does: the resource
+// service of its latest "app" manifest, decrypted with the package's key, so
+// the view locator and the resource paths work. A package without bundles
+// has no manifest, and then no resource service.
+void RegisterPackageResources(const AppPackage& pkg) {
+    if (!std::filesystem::exists(framework::BundleFolders::ReadOnlyFolder() + framework::BundleManifest::FileName("app")) &&
+        !std::filesystem::exists(framework::BundleFolders::StorableFolder() + framework::BundleManifest::FileName("app")))
+        return;
+    auto resources = Script::Launcher::MakeResources(pkg.bundleKey, pkg.bundleIv);
+    auto& services = framework::Context::GetApplicationContext().GetContainer();
+    services.Register<framework::ResourceService>(resources);
+    services.RegisterName("ResourceService", resources, typeid(framework::ResourceService));
+}
+
 }  // namespace
 
 int RunLuaFile(const LuaCommandOptions& options) {
@@ -142,7 +161,9 @@ int RunLuaFile(const LuaCommandOptions& options) {
 
     if (!options.app.empty()) {
         try {
-            ApplyAppPackage(LoadAppPackage(options.app), RunOptions{});
+            AppPackage pkg = LoadAppPackage(options.app);
+            ApplyAppPackage(pkg, RunOptions{});
+            RegisterPackageResources(pkg);
         } catch (const std::exception& e) {
             std::cerr << "ferlow lua: " << e.what() << "\n";
             return 2;

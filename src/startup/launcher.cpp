@@ -137,6 +137,11 @@ framework::Routine Launcher::StartUp() {
 framework::Routine Launcher::BuildResources() {
     engine::Debug::Log(std::string("Application.platform:") +
                        engine::RuntimePlatformName(engine::Application::platform()));
+    resources = MakeResources(key, iv);
+    co_return;
+}
+
+std::shared_ptr<framework::ResourceService> Launcher::MakeResources(const std::string& key, const std::string& iv) {
     auto manifest = std::make_shared<framework::BundleManifest>(framework::BundleManifest::LoadLatest("app"));
     manifest->SetActiveVariants({"", "hd"});
     auto parser = std::make_shared<framework::PathParser>(manifest);
@@ -144,8 +149,7 @@ framework::Routine Launcher::BuildResources() {
     auto builder = std::make_shared<Res::FerlowBundleLoaderBuilder>(
         framework::Uri(framework::BundleFolders::ReadOnlyFolder()), false, decryptor);
     auto manager = std::make_shared<framework::BundleManager>(manifest, builder);
-    resources = std::make_shared<framework::ResourceService>(parser, manager);
-    co_return;
+    return std::make_shared<framework::ResourceService>(parser, manager);
 }
 
 void Launcher::LoadMainScript() {

@@ -36,6 +36,10 @@ public:
     // The bundle cipher's key and IV (16 ASCII characters each) that the next
     // Launcher made takes; the host sets them from the package's settings.
     static void SetCipherSettings(std::string key, std::string iv);
+    // The bundle resources of the application's folders: the latest "app"
+    // manifest with the variants "" and "hd", bundles decrypted with the
+    // given key and IV. Throws when the manifest cannot be read.
+    static std::shared_ptr<framework::ResourceService> MakeResources(const std::string& key, const std::string& iv);
 
     Launcher();
 

@@ -11,6 +11,7 @@
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene.hpp"
+#include "framework/bundles/bundle_manifest.hpp"
 #include "framework/content_build/content_builder.hpp"
 #include "framework/context.hpp"
 #include "framework/log_factory.hpp"
@@ -320,4 +321,33 @@ TEST_F(StartupTest, AnErrorInAwakeStillLeavesTheLaterMomentsForwarded) {
     EXPECT_TRUE(l->HasScriptTable());
     EXPECT_TRUE(Saw("awake broke"));
     EXPECT_TRUE(Saw("update after a failed awake"));
+}
+
+// The content build keeps an asset in one bundle, but a package put together
+// from two builds can hold one module in two bundles: the bundle registered
+// first ("mock" before "test") answers.
+TEST_F(StartupTest, AModuleInTwoBundlesComesFromTheOneRegisteredFirst) {
+    MakePackage({{"Assets/LuaScripts/mock/shared/both.lua", "return 'from mock'"}});
+    // A second build whose "test" bundle holds the same module path with
+    // other text; its bundle file and manifest entry replace the first's.
+    dir_.Write("other/Assets/LuaScripts/mock/shared/both.lua", "return 'from test'");
+    dir_.Write("other/content.json", R"({"version": 1, "bundles": [
+        {"name": "luascripts/test", "assets": ["Assets/LuaScripts/mock/shared/**"], "encrypted": true}]})");
+    framework::BuildContent(dir_ / "other/content.json", dir_ / "other-out", kKey, kIv);
+    const std::string folder = (dir_ / "pkg/StreamingAssets/bundles").string();
+    auto manifest = framework::BundleManifest::Load(folder + "/manifest_app.dat");
+    auto other = framework::BundleManifest::Load((dir_ / "other-out/manifest_app.dat").string());
+    std::filesystem::copy_file(dir_ / "other-out/luascripts/test.bundle", folder + "/luascripts/test.bundle",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<framework::BundleInfoPtr> infos;
+    for (auto& info : manifest.GetAll())
+        infos.push_back(info->Name == "luascripts/test" ? other.GetBundleInfo("luascripts/test") : info);
+    framework::BundleManifest(manifest.Version(), manifest.DefaultVariant(), infos).Save(folder + "/manifest_app.dat");
+
+    Start(Module("app.main"));
+    auto loader = Loader();
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(Eval<std::string>("return require('mock.shared.both')"), "from mock");
+    loader->RemoveLuaLoader("mock");
+    EXPECT_EQ(loader->CustomLoader("mock.shared.both"), std::optional<std::string>("return 'from test'"));
 }

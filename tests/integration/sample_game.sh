@@ -37,4 +37,18 @@ fi
 
 LANG=zh_CN.UTF-8 "$ferlow" run "$build/sample" --uncapped --fail-on-error --data-dir "$work/data" > "$work/zh.log" 2>&1
 expect_in_order "$work/zh.log" "awake" "欢迎" "update 5" "destroy"
+# The same bundles from a Lua file under `ferlow lua --app`: the package's
+# resource service serves the view locator, so a script can load the lobby.
+cat > "$work/lobby.lua" <<'LUA'
+local canvas = Engine.GameObject("Canvas")
+canvas:AddComponent("GlobalWindowManager")
+local window = Script.FerlowUIViewLocator():LoadWindow("Assets/UI/Lobby.prefab")
+window:Create()
+host.await(window:Show(true))
+local title = window.gameObject.transform:Find("Title"):GetComponent("Text")
+assert(title.text == "Lobby", "title: " .. tostring(title.text))
+print("lobby loaded from the encrypted ui bundle")
+LUA
+"$ferlow" lua --app "$build/sample" "$work/lobby.lua" > "$work/lua.log" 2>&1 || { cat "$work/lua.log" >&2; exit 1; }
+expect_in_order "$work/lua.log" "lobby loaded from the encrypted ui bundle"
 echo "sample game: ok"

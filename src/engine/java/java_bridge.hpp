@@ -49,7 +49,10 @@ public:
     // The public instance method `name` of the object's class taking `args`
     // and returning a Java int. Throws JavaException when no such method
     // exists, it returns another type, or it throws.
-    int CallInt(const std::string& name, const std::vector<JavaValue>& args = {}) const;
+    // (No default argument: JavaValue is still incomplete here, which some
+    // compilers refuse in a default argument.)
+    int CallInt(const std::string& name, const std::vector<JavaValue>& args) const;
+    int CallInt(const std::string& name) const;
     std::string ClassName() const;
     std::string ToString() const;
 
@@ -67,6 +70,8 @@ struct JavaValue : std::variant<std::monostate, bool, int32_t, int64_t, double, 
     JavaValue(const char* text) : variant(std::string(text)) {}
     bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
 };
+
+inline int JavaObject::CallInt(const std::string& name) const { return CallInt(name, std::vector<JavaValue>{}); }
 
 // A native object that Java code sees as an implementation of a Java
 // interface. Own it with std::shared_ptr: each Java proxy made from it holds a
