@@ -1,15 +1,8 @@
 -- The log console's classes as scripts reach them: constructors, the line
 -- model's text and pending-measure flag, the settings, a views holder without
 -- views, the list and component fields, and the error texts.
-local function check(cond, what)
-    if not cond then error("check failed: " .. what, 2) end
-end
-
-local function failure(f, ...)
-    local ok, err = pcall(f, ...)
-    check(not ok, "expected an error")
-    return tostring(err)
-end
+local testing = require("support.check")
+local check, failure = testing.check, testing.failure
 
 local Console = Script.Common.Console
 

@@ -2,15 +2,8 @@
 -- (file:// base address): construction rules, the text and manifest fetches,
 -- the download list and the MD5 helpers. The bundle transfer itself runs in
 -- tests/integration/content_update_nginx.sh.
-local function check(cond, what)
-    if not cond then error("check failed: " .. what, 2) end
-end
-
-local function failure(f, ...)
-    local ok, err = pcall(f, ...)
-    check(not ok, "expected an error")
-    return tostring(err)
-end
+local testing = require("support.check")
+local check, failure = testing.check, testing.failure
 
 local D = Script.Downloader
 

@@ -1,14 +1,7 @@
 -- The mesh effects, interaction components and utilities as scripts reach
 -- them: fields, overloads, callbacks and error texts, in a running host.
-local function check(cond, what)
-    if not cond then error("check failed: " .. what, 2) end
-end
-
-local function failure(f, ...)
-    local ok, err = pcall(f, ...)
-    check(not ok, "expected an error")
-    return tostring(err)
-end
+local testing = require("support.check")
+local check, failure = testing.check, testing.failure
 
 local function logged(text)
     for _, e in ipairs(host.logs()) do

@@ -4,9 +4,7 @@
 -- tests/integration/network_socat.sh.
 local SocketClient = Script.Network.SocketClient
 
-local function check(cond, what)
-    if not cond then error("check failed: " .. what, 2) end
-end
+local check = require("support.check").check
 
 -- Every report of `client`, as "connect -2 host not set", in order.
 local function watch(client)

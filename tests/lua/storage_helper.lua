@@ -2,16 +2,8 @@
 -- filled, read, changed and cleaned, with errors caught by pcall.
 local path = os.tmpname()  -- an empty file is a new database to SQLite
 
-local function check(cond, what)
-    if not cond then error("check failed: " .. what, 2) end
-end
-
--- The error text of f(...), which must fail.
-local function failure(f, ...)
-    local ok, err = pcall(f, ...)
-    check(not ok, "expected an error")
-    return tostring(err)
-end
+local testing = require("support.check")
+local check, failure = testing.check, testing.failure
 
 local function rows(reader)
     local out = {}

@@ -1,15 +1,8 @@
 -- A screen built and driven from Lua, headless: a canvas with a button, a
 -- toggle, a label and a scroll view, clicked and navigated through injected
 -- input, then photographed through a camera.
-local function check(cond, what)
-    if not cond then error("check failed: " .. what, 2) end
-end
-
-local function failure(f, ...)
-    local ok, err = pcall(f, ...)
-    check(not ok, "expected an error")
-    return tostring(err)
-end
+local testing = require("support.check")
+local check, failure = testing.check, testing.failure
 
 local function near(a, b, eps) return math.abs(a - b) <= (eps or 1e-4) end
 
