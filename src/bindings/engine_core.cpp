@@ -131,6 +131,7 @@ FERLOW_LUA_CLASS(engine::Application, "Engine.Application") {
     c.StaticProperty<&Application::targetFrameRate, &Application::SetTargetFrameRate>("targetFrameRate");
     c.StaticProperty<&Application::systemLanguage>("systemLanguage");
     c.StaticProperty<&Application::isFocused>("isFocused").StaticProperty<&Application::isPaused>("isPaused");
+    c.StaticProperty<&Application::isBatchMode>("isBatchMode");
     c.Static<[] { Application::Quit(0); }>("Quit").Static<&Application::Quit>("Quit").NoFuzz("Quit");
 }
 

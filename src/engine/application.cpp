@@ -13,6 +13,7 @@ struct AppState {
     int target_fps = -1;
     SystemLanguage language = SystemLanguage::English;
     bool focused = true, paused = false;
+    bool batchMode = true;
     int sleep_timeout = Screen::SystemSetting;
     int width = 1280, height = 720;
 };
@@ -131,6 +132,8 @@ bool Application::isFocused() { return S().focused; }
 void Application::SetFocused(bool focused) { S().focused = focused; }
 bool Application::isPaused() { return S().paused; }
 void Application::SetPaused(bool paused) { S().paused = paused; }
+bool Application::isBatchMode() { return S().batchMode; }
+void Application::SetBatchMode(bool batch) { S().batchMode = batch; }
 
 int Screen::sleepTimeout() { return S().sleep_timeout; }
 void Screen::SetSleepTimeout(int timeout) { S().sleep_timeout = timeout; }

@@ -73,6 +73,10 @@ public:
     static void SetFocused(bool focused);
     static bool isPaused();
     static void SetPaused(bool paused);
+    // True while no window shows the frames (headless runs, tests); the host
+    // clears it when it opens a window.
+    static bool isBatchMode();
+    static void SetBatchMode(bool batch);
 };
 
 class Screen {

@@ -78,8 +78,10 @@ int RunApp(const RunCommandOptions& options) {
     // Frames are rendered only when something shows or keeps them.
     if (!options.screenshot.empty()) engine::FrameRenderer::RenderEveryFrame();
     if (options.window) {
-        if (auto window = engine::OpenWindow(engine::Screen::width(), engine::Screen::height(), pkg.productName))
+        if (auto window = engine::OpenWindow(engine::Screen::width(), engine::Screen::height(), pkg.productName)) {
             engine::FrameRenderer::AttachWindow(std::move(window));
+            engine::Application::SetBatchMode(false);
+        }
     }
 
     std::signal(SIGINT, OnQuitSignal);

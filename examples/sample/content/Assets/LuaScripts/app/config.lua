@@ -1,5 +1,5 @@
--- Settings of the sample: how many frames it runs before it quits by itself
--- (0: until the window closes), and whether it quits as soon as it wakes
+-- Settings of the sample: how many frames a headless run lasts before it quits
+-- by itself (0: until stopped; in a window it runs until the window closes), and whether it quits as soon as it wakes
 -- (the start-up benchmark packs a copy with that set).
 return {
     quitAfterFrames = 5,

@@ -36,7 +36,8 @@ function Game.update(component)
         -- (screen pixels from the lower-left corner; the button sits 100 below centre).
         Engine.Input.InjectClick(Engine.Vector2(Engine.Screen.width / 2, Engine.Screen.height / 2 - 100))
     end
-    if config.quitAfterFrames > 0 and frames >= config.quitAfterFrames then
+    -- Headless runs end by themselves; in a window the player closes it.
+    if Engine.Application.isBatchMode and config.quitAfterFrames > 0 and frames >= config.quitAfterFrames then
         Engine.Application.Quit()
     end
 end
