@@ -14,8 +14,10 @@ void SqliteCommand::AddParameter(std::string name, SqliteValue value) {
     parameters_.push_back({std::move(name), std::move(value)});
 }
 
-std::shared_ptr<SqliteDataReader> SqliteCommand::ExecuteReader() {
-    auto reader = SqliteDataReader::Execute(connection_, commandText_, parameters_);
+std::shared_ptr<SqliteDataReader> SqliteCommand::ExecuteReader() { return ExecuteReaderInto(nullptr); }
+
+std::shared_ptr<SqliteDataReader> SqliteCommand::ExecuteReaderInto(std::shared_ptr<SqliteDataReader> spare) {
+    auto reader = SqliteDataReader::Execute(connection_, commandText_, parameters_, std::move(spare));
     lastReader_ = reader;
     return reader;
 }

@@ -3,6 +3,7 @@
 // one connection.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/sqlite_value.hpp"
@@ -18,6 +19,8 @@ public:
 
     const std::string& CommandText() const noexcept { return commandText_; }
     void SetCommandText(std::string text) { commandText_ = std::move(text); }
+    // The same, into the text's existing storage (for a command run many times).
+    void AssignCommandText(std::string_view text) { commandText_.assign(text); }
     const std::shared_ptr<SqliteConnection>& Connection() const noexcept { return connection_; }
 
     void AddParameter(std::string name, SqliteValue value);
@@ -28,6 +31,9 @@ public:
     // engine::SqliteException with SQLite's message when a statement fails or
     // the connection is not open.
     std::shared_ptr<SqliteDataReader> ExecuteReader();
+    // The same, reusing `spare` for the result when it is a closed reader of
+    // this connection that nobody else holds.
+    std::shared_ptr<SqliteDataReader> ExecuteReaderInto(std::shared_ptr<SqliteDataReader> spare);
     // Runs every statement of the text; returns the rows changed.
     int ExecuteNonQuery();
     // Stops the reader of this command's last execution: the statements it has

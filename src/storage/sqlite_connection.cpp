@@ -10,6 +10,7 @@
 #include "storage/sqlite_command.hpp"
 #include "storage/sqlite_data_reader.hpp"
 #include "storage/sqlite_error.hpp"
+#include "storage/sqlite_memory.hpp"
 
 namespace storage {
 
@@ -30,10 +31,14 @@ void RunPragma(sqlite3* db, const std::string& sql) {
 // SQLite has no lookaside memory, so with statistics on every allocation of
 // every statement (parsing one allocates dozens of times) takes a global
 // mutex; nothing here reads the statistics. Left as it is when other code in
-// the process started SQLite first.
+// the process started SQLite first. Its small blocks come from free lists
+// (see sqlite_memory.hpp).
 void ConfigureLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        InstallSqliteMemory();
+    });
 }
 
 }  // namespace
@@ -75,10 +80,10 @@ void SqliteConnection::Open() {
 }
 
 void SqliteConnection::Close() noexcept {
-    for (auto& weak : readers_) {
-        if (auto reader = weak.lock()) reader->Release();
+    while (SqliteDataReader* reader = liveReaders_) {
+        Untrack(*reader);
+        reader->Release();
     }
-    readers_.clear();
     FinalizeKept();
     if (db_) {
         // Every statement was finalised above, so this closes at once.
@@ -97,20 +102,28 @@ sqlite3* SqliteConnection::RequireOpen() const {
     throw engine::SqliteException("The connection is not open", SQLITE_MISUSE);
 }
 
-void SqliteConnection::Track(const std::shared_ptr<SqliteDataReader>& reader) {
-    // Swept only once the list has doubled since the last sweep: a script may
-    // keep thousands of readers alive (Lua frees them later), and sweeping on
-    // every statement would make a long run of statements quadratic.
-    if (readers_.size() >= sweepAt_) {
-        std::erase_if(readers_, [](const auto& weak) { return weak.expired(); });
-        sweepAt_ = std::max<size_t>(kFirstSweep, readers_.size() * 2);
-    }
-    readers_.push_back(reader);
+void SqliteConnection::Track(SqliteDataReader& reader) noexcept {
+    if (reader.tracked_) return;
+    reader.prevLive_ = nullptr;
+    reader.nextLive_ = liveReaders_;
+    if (liveReaders_) liveReaders_->prevLive_ = &reader;
+    liveReaders_ = &reader;
+    reader.tracked_ = true;
+}
+
+void SqliteConnection::Untrack(SqliteDataReader& reader) noexcept {
+    if (!reader.tracked_) return;
+    if (reader.prevLive_) reader.prevLive_->nextLive_ = reader.nextLive_;
+    else liveReaders_ = reader.nextLive_;
+    if (reader.nextLive_) reader.nextLive_->prevLive_ = reader.prevLive_;
+    reader.prevLive_ = reader.nextLive_ = nullptr;
+    reader.tracked_ = false;
 }
 
 sqlite3_stmt* SqliteConnection::TakeStatement(const std::string& text) noexcept {
-    for (auto& k : kept_) {
-        if (k.statement && k.text == text) return std::exchange(k.statement, nullptr);
+    // Newest first: a query run over and over is the last entry.
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        if (it->statement && it->text == text) return std::exchange(it->statement, nullptr);
     }
     return nullptr;
 }
@@ -123,7 +136,12 @@ void SqliteConnection::KeepStatement(const std::string& text, sqlite3_stmt* stat
         sqlite3_finalize(statement);
         return;
     }
-    // Back into its entry (most recently used last), or into a new one.
+    // Back into its entry (most recently used last), or into a new one. A
+    // query run over and over is already the newest entry.
+    if (!kept_.empty() && !kept_.back().statement && kept_.back().text == text) {
+        kept_.back().statement = statement;
+        return;
+    }
     auto it = std::find_if(kept_.begin(), kept_.end(), [&](const KeptStatement& k) { return k.text == text; });
     if (it != kept_.end() && it->statement) {
         sqlite3_finalize(statement);  // one kept per text is enough

@@ -46,7 +46,10 @@ private:
 
     // The handle, or engine::SqliteException saying why there is none.
     sqlite3* RequireOpen() const;
-    void Track(const std::shared_ptr<SqliteDataReader>& reader);
+    // Readers link themselves in while they exist (see SqliteDataReader), so
+    // Close can reach them; a reader unlinks itself when destroyed.
+    void Track(SqliteDataReader& reader) noexcept;
+    void Untrack(SqliteDataReader& reader) noexcept;
 
     // Prepared queries kept for reuse by their whole text, so a script that
     // runs the same query again (InsertValues runs its column-count query
@@ -63,9 +66,10 @@ private:
     sqlite3* db_ = nullptr;
     std::string openError_;  // why the last Open failed, repeated by later statements
     int openErrorCode_ = 0;
-    std::vector<std::weak_ptr<SqliteDataReader>> readers_;
-    static constexpr size_t kFirstSweep = 16;
-    size_t sweepAt_ = kFirstSweep;  // readers_ size at which expired entries are swept
+    // The readers alive on this connection, newest first. An intrusive list:
+    // a script may keep thousands of spent readers until Lua collects them,
+    // and a list of weak references would keep each one's memory until swept.
+    SqliteDataReader* liveReaders_ = nullptr;
     struct KeptStatement {
         std::string text;
         sqlite3_stmt* statement;  // null while handed out: the entry keeps its text for the return

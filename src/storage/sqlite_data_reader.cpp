@@ -52,7 +52,10 @@ SqliteDataReader::SqliteDataReader(std::shared_ptr<SqliteConnection> connection,
                                    std::vector<SqliteParameter> parameters)
     : connection_(std::move(connection)), text_(std::move(text)), parameters_(std::move(parameters)) {}
 
-SqliteDataReader::~SqliteDataReader() { DropStatement(); }
+SqliteDataReader::~SqliteDataReader() {
+    DropStatement();
+    connection_->Untrack(*this);
+}
 
 void SqliteDataReader::DropStatement() noexcept {
     if (statement_ && reusable_ && connection_->IsOpen()) {
@@ -62,18 +65,37 @@ void SqliteDataReader::DropStatement() noexcept {
     reusable_ = false;
 }
 
-std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(std::shared_ptr<SqliteConnection> connection, std::string text,
-                                                            std::vector<SqliteParameter> parameters) {
+std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(const std::shared_ptr<SqliteConnection>& connection,
+                                                            const std::string& text,
+                                                            const std::vector<SqliteParameter>& parameters,
+                                                            std::shared_ptr<SqliteDataReader> spare) {
     connection->RequireOpen();
+    if (spare && spare.use_count() == 1 && spare->closed_ && spare->connection_ == connection) {
+        // As good as new: Release left no statement, text or values behind.
+        SqliteDataReader& r = *spare;
+        r.text_ = text;
+        r.parameters_ = parameters;
+        r.offset_ = 0;
+        r.onRow_ = r.firstRowPending_ = r.hasRows_ = r.exhausted_ = false;
+        r.recordsAffected_ = -1;
+        r.closed_ = false;
+        try {
+            r.Advance();
+        } catch (...) {
+            r.Release();
+            throw;
+        }
+        connection->Track(r);
+        return spare;
+    }
     // One allocation for the reader and its count (the constructor is private).
     struct Made : SqliteDataReader {
         Made(std::shared_ptr<SqliteConnection> c, std::string t, std::vector<SqliteParameter> p)
             : SqliteDataReader(std::move(c), std::move(t), std::move(p)) {}
     };
-    std::shared_ptr<SqliteDataReader> reader =
-        std::make_shared<Made>(std::move(connection), std::move(text), std::move(parameters));
+    std::shared_ptr<SqliteDataReader> reader = std::make_shared<Made>(connection, text, parameters);
     reader->Advance();
-    reader->connection_->Track(reader);
+    connection->Track(*reader);
     return reader;
 }
 

@@ -68,8 +68,12 @@ private:
     using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
     SqliteDataReader(std::shared_ptr<SqliteConnection> connection, std::string text, std::vector<SqliteParameter> parameters);
-    static std::shared_ptr<SqliteDataReader> Execute(std::shared_ptr<SqliteConnection> connection, std::string text,
-                                                     std::vector<SqliteParameter> parameters);
+    // A new reader for the text, or `spare` run again when it is a closed
+    // reader of the same connection that nobody else holds (no allocation).
+    static std::shared_ptr<SqliteDataReader> Execute(const std::shared_ptr<SqliteConnection>& connection,
+                                                     const std::string& text,
+                                                     const std::vector<SqliteParameter>& parameters,
+                                                     std::shared_ptr<SqliteDataReader> spare = nullptr);
 
     // Runs statements from the current offset until one returns columns.
     bool Advance();
@@ -98,6 +102,10 @@ private:
     bool hasRows_ = false;
     bool closed_ = false;
     int recordsAffected_ = -1;
+    // The connection's list of live readers (SqliteConnection::Track).
+    SqliteDataReader* prevLive_ = nullptr;
+    SqliteDataReader* nextLive_ = nullptr;
+    bool tracked_ = false;
 };
 
 }  // namespace storage

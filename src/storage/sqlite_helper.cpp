@@ -56,14 +56,18 @@ SQLiteHelper::SQLiteHelper(const std::string& connectionString) {
 
 SQLiteHelper::~SQLiteHelper() = default;
 
-SQLiteHelper::Reader SQLiteHelper::Run(std::string text, std::vector<storage::SqliteParameter> parameters) {
+SQLiteHelper::Reader SQLiteHelper::Run(std::string_view text, std::vector<storage::SqliteParameter> parameters,
+                                       Reader spare) {
     if (!dbConnection) {
         throw engine::SqliteException("There is no connection: it was closed or its connection string was rejected", SQLITE_MISUSE);
     }
-    dbCommand = dbConnection->CreateCommand();
-    dbCommand->SetCommandText(std::move(text));
+    // One command object serves every statement: each run gives it its own
+    // text and parameters, as a new command would have, without allocating one.
+    if (!dbCommand) dbCommand = dbConnection->CreateCommand();
+    dbCommand->AssignCommandText(text);
+    dbCommand->ClearParameters();
     for (auto& p : parameters) dbCommand->AddParameter(std::move(p.Name), std::move(p.Value));
-    dataReader = dbCommand->ExecuteReader();
+    dataReader = dbCommand->ExecuteReaderInto(std::move(spare));
     return dataReader;
 }
 
@@ -89,31 +93,32 @@ void SQLiteHelper::CloseConnection() {
         dbConnection->Close();
         dbConnection.reset();
     }
+    columnsReader_.reset();  // closed with the connection
     if (failure) std::rethrow_exception(failure);
 }
 
-SQLiteHelper::Reader SQLiteHelper::ReadFullTable(const std::string& tableName) { return Run("SELECT * FROM " + tableName); }
+SQLiteHelper::Reader SQLiteHelper::ReadFullTable(const std::string& tableName) { return ReadFullTableInto(tableName, nullptr); }
+
+SQLiteHelper::Reader SQLiteHelper::ReadFullTableInto(const std::string& tableName, Reader spare) {
+    text_.assign("SELECT * FROM ").append(tableName);
+    return Run(text_, {}, std::move(spare));
+}
 
 SQLiteHelper::Reader SQLiteHelper::InsertValues(const std::string& tableName, const Strings& values) {
-    auto columns = ReadFullTable(tableName);
+    auto columns = ReadFullTableInto(tableName, std::move(columnsReader_));
     const int fieldCount = columns->FieldCount();
     // Closed at once: it only told the column count, and an open reader would
     // keep the table's read lock while the insert runs.
     columns->Close();
+    columnsReader_ = std::move(columns);
     if (static_cast<int>(values.size()) != fieldCount) throw engine::SqliteException("values.Length!=fieldCount", SQLITE_ERROR);
-    // Sized once: scripts insert rows in long runs.
-    static constexpr std::string_view kHead = "INSERT INTO ", kValues = " VALUES (", kTail = " )";
-    size_t size = kHead.size() + tableName.size() + kValues.size() + kTail.size();
-    for (const auto& v : values) size += v.size() + 2;
-    std::string text;
-    text.reserve(size);
-    text.append(kHead).append(tableName).append(kValues);
+    text_.assign("INSERT INTO ").append(tableName).append(" VALUES (");
     for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) text.append(", ");
-        text.append(values[i]);
+        if (i > 0) text_.append(", ");
+        text_.append(values[i]);
     }
-    text.append(kTail);
-    return Run(std::move(text));
+    text_.append(" )");
+    return Run(text_);
 }
 
 SQLiteHelper::Reader SQLiteHelper::UpdateValues(const std::string& tableName, const Strings& colNames,

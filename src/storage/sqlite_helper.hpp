@@ -7,6 +7,7 @@
 // reader; earlier readers stay open until their owner closes them.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/sqlite_value.hpp"
@@ -55,13 +56,21 @@ public:
     const std::shared_ptr<storage::SqliteConnection>& Connection() const noexcept { return dbConnection; }
 
 private:
-    Reader Run(std::string text, std::vector<storage::SqliteParameter> parameters = {});
+    // Runs the text through dbCommand. `spare` may be reused for the reader
+    // (see SqliteCommand::ExecuteReaderInto).
+    Reader Run(std::string_view text, std::vector<storage::SqliteParameter> parameters = {}, Reader spare = nullptr);
+    Reader ReadFullTableInto(const std::string& tableName, Reader spare);
     Reader DeleteValues(const std::string& tableName, const Strings& colNames, const Strings& operations,
                         const Strings& colValues, const char* joiner);
 
     std::shared_ptr<storage::SqliteConnection> dbConnection;
     std::shared_ptr<storage::SqliteCommand> dbCommand;
     Reader dataReader;
+    // Kept between InsertValues calls, which run in long runs: the reader of
+    // the last column-count query, reused when nothing else holds it, and the
+    // buffer the statement texts are built in.
+    Reader columnsReader_;
+    std::string text_;
 };
 
 }  // namespace Script::Utility

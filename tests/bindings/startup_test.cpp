@@ -351,3 +351,15 @@ TEST_F(StartupTest, AModuleInTwoBundlesComesFromTheOneRegisteredFirst) {
     loader->RemoveLuaLoader("mock");
     EXPECT_EQ(loader->CustomLoader("mock.shared.both"), std::optional<std::string>("return 'from test'"));
 }
+
+TEST_F(StartupTest, ScriptsReachTheServicesTheStartUpRegistered) {
+    MakePackage({});
+    Start(Module("app.main"));
+    EXPECT_TRUE(Eval<bool>("return Framework.Context.GetService('LuaLoader'):CheckLoaded('game')"));
+    EXPECT_TRUE(Eval<bool>("return Framework.Context.GetService('Localization') == Framework.Localization.Current()"));
+    EXPECT_TRUE(Eval<bool>("return Framework.Context.GetService('UIViewLocator') ~= nil"));
+    EXPECT_TRUE(Eval<bool>("return Framework.Context.GetService('NoSuchService') == nil"));
+    EXPECT_TRUE(Eval<bool>(R"(
+        local ok, err = pcall(Framework.Context.GetService, 'ResourceService')
+        return not ok and err:find('is not reachable from Lua', 1, true) ~= nil)"));
+}
