@@ -73,14 +73,13 @@ std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(const std::shared_pt
     if (spare && spare.use_count() == 1 && spare->closed_ && spare->connection_ == connection) {
         // As good as new: Release left no statement, text or values behind.
         SqliteDataReader& r = *spare;
-        r.text_ = text;
         r.parameters_ = parameters;
         r.offset_ = 0;
         r.onRow_ = r.firstRowPending_ = r.hasRows_ = r.exhausted_ = false;
         r.recordsAffected_ = -1;
         r.closed_ = false;
         try {
-            r.Advance();
+            r.FirstRun(text);
         } catch (...) {
             r.Release();
             throw;
@@ -93,19 +92,25 @@ std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(const std::shared_pt
         Made(std::shared_ptr<SqliteConnection> c, std::string t, std::vector<SqliteParameter> p)
             : SqliteDataReader(std::move(c), std::move(t), std::move(p)) {}
     };
-    std::shared_ptr<SqliteDataReader> reader = std::make_shared<Made>(connection, text, parameters);
-    reader->Advance();
+    std::shared_ptr<SqliteDataReader> reader = std::make_shared<Made>(connection, std::string(), parameters);
+    reader->FirstRun(text);
     connection->Track(*reader);
     return reader;
 }
 
-bool SqliteDataReader::Advance() {
+void SqliteDataReader::FirstRun(const std::string& text) {
+    // Most texts are one statement that returns no rows (an insert, say): it
+    // has run when this returns, and the text is not needed again.
+    if (Advance(&text)) text_ = text;
+}
+
+bool SqliteDataReader::Advance(const std::string* source) {
     DropStatement();
     onRow_ = firstRowPending_ = hasRows_ = false;
     exhausted_ = true;
     sqlite3* db = connection_->NativeHandle();
     try {
-        if (RunUntilColumns(db)) return true;
+        if (RunUntilColumns(db, source ? *source : text_)) return true;
     } catch (...) {
         ForgetText();  // a failed statement ends the batch, as sqlite3_exec does
         throw;
@@ -122,16 +127,16 @@ void SqliteDataReader::ForgetText() noexcept {
     offset_ = 0;
 }
 
-bool SqliteDataReader::RunUntilColumns(sqlite3* db) {
-    while (db && offset_ < text_.size()) {
-        const char* start = text_.data() + offset_;
-        const char* const end = text_.data() + text_.size();
+bool SqliteDataReader::RunUntilColumns(sqlite3* db, const std::string& text) {
+    while (db && offset_ < text.size()) {
+        const char* start = text.data() + offset_;
+        const char* const end = text.data() + text.size();
         const char* tail = end;
         // A query this connection ran before with the same whole text comes
         // back prepared.
-        sqlite3_stmt* raw = offset_ == 0 ? connection_->TakeStatement(text_) : nullptr;
+        sqlite3_stmt* raw = offset_ == 0 ? connection_->TakeStatement(text) : nullptr;
         if (!raw) {
-            int rc = sqlite3_prepare_v2(db, start, static_cast<int>(text_.size() - offset_), &raw, &tail);
+            int rc = sqlite3_prepare_v2(db, start, static_cast<int>(text.size() - offset_), &raw, &tail);
             if (rc != SQLITE_OK) ThrowSqliteError(db, rc);  // no statement was made
         }
         StatementPtr statement(raw);

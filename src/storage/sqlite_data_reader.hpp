@@ -75,9 +75,12 @@ private:
                                                      const std::vector<SqliteParameter>& parameters,
                                                      std::shared_ptr<SqliteDataReader> spare = nullptr);
 
-    // Runs statements from the current offset until one returns columns.
-    bool Advance();
-    bool RunUntilColumns(sqlite3* db);
+    // Runs statements from the current offset until one returns columns. The
+    // first run reads the command's text in place (`source`); the reader
+    // copies it only when statements are left to read or run.
+    bool Advance(const std::string* source = nullptr);
+    bool RunUntilColumns(sqlite3* db, const std::string& text);
+    void FirstRun(const std::string& text);
     void Bind(sqlite3_stmt* statement) const;
     // Closes without running the remaining statements (connection close, Cancel).
     void Release() noexcept;

@@ -61,6 +61,8 @@ class SocketClientBinding : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::MainThread::Bind();
+        // An engine that ran earlier in this process shut the queue down.
+        engine::MainThreadQueue::Instance().Restart();
         engine::MainThreadQueue::Instance().Drain();
         lua::LuaEnv::ResetShared();
         Run(kRecorder);
