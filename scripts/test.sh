@@ -14,10 +14,15 @@ run_suite() {  # run_suite NAME BUILD_DIR CTEST_ARGS... -- CMAKE_ARGS...
   [ "${1:-}" = "--" ] && shift
   echo "== $name: build"
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  # FERLOW_TARGETS limits a suite to those of the named test programs that exist.
-  local targets=()
+  # FERLOW_TARGETS limits a suite to the named test programs; a name that is
+  # not a target fails the suite rather than testing less without a word.
+  # (The list is read whole first: `ninja ... | grep -q` under pipefail fails
+  # whenever grep stops reading early and ninja gets SIGPIPE.)
+  local targets=() all_targets=""
+  if [ -n "${FERLOW_TARGETS:-}" ]; then all_targets=$(ninja -C "$dir" -t targets all); fi
   for t in ${FERLOW_TARGETS:-}; do
-    if ninja -C "$dir" -t targets all | grep -q "^$t:"; then targets+=(--target "$t"); fi
+    grep -q "^$t:" <<<"$all_targets" || { echo "test.sh: no target $t in $dir" >&2; exit 1; }
+    targets+=(--target "$t")
   done
   cmake --build "$dir" -j"$jobs" "${targets[@]}"
   echo "== $name: test"
