@@ -222,6 +222,9 @@ FERLOW_LUA_CLASS(SQLiteHelper, "Script.Utility.SQLiteHelper") {
 }
 
 FERLOW_LUA_CLASS(SqliteDataReader, "Storage.SqliteDataReader") {
+    // A reader's destructor only hands its statement back to its connection
+    // (and closes the connection when it was the last owner), all without Lua.
+    c.FreeWhenCollected();
     c.Method<&SqliteDataReader::Read>("Read");
     c.Method<&SqliteDataReader::NextResult>("NextResult");
     c.Method<&SqliteDataReader::GetName>("GetName");

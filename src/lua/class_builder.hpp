@@ -464,6 +464,12 @@ public:
     // Members the random-argument test leaves out (they quit, block or
     // reach outside the process).
     void NoFuzz(const std::string& name);
+    // The class's destructor (and that of everything only its objects own)
+    // touches neither Lua nor state that other code may be walking when the
+    // collector runs: its objects are freed as soon as they are collected.
+    // Cheap objects that scripts make by the thousand, such as query readers,
+    // would otherwise pile up until the next tick.
+    void FreeWhenCollected();
 
     // Stack slots of the tables being filled.
     int methods, getters, setters, statics, staticGetters, staticSetters, meta;
@@ -592,6 +598,11 @@ public:
     }
     ClassBuilder& NoFuzz(const std::string& name) {
         b_.NoFuzz(name);
+        return *this;
+    }
+    // See ClassBuilderBase::FreeWhenCollected.
+    ClassBuilder& FreeWhenCollected() {
+        b_.FreeWhenCollected();
         return *this;
     }
 

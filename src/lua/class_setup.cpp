@@ -281,6 +281,8 @@ void ClassBuilderBase::SetStaticValue(const std::string& name) {
     lua_rawset(L_, statics);
 }
 
+void ClassBuilderBase::FreeWhenCollected() { TypeRegistry::Instance().Mutable(id_).freeWhenCollected = true; }
+
 void ClassBuilderBase::NoFuzz(const std::string& name) {
     std::string full = FullName() + "." + name;
     auto& list = NoFuzzList();

@@ -102,14 +102,21 @@ std::shared_ptr<void> OwnerOf(lua_State* L, int idx) {
 }
 
 // __gc of every object userdata: the native reference is handed to the
-// environment and dropped at its next tick, outside the collector.
+// environment and dropped at its next tick, outside the collector (a
+// destructor may reach code that the collection interrupted), unless its class
+// says its objects are safe to free here.
 int ObjectGc(lua_State* L) {
     void* p = lua_touserdata(L, 1);
     if (!p || lua_rawlen(L, 1) < sizeof(ObjectBox)) return 0;
     auto* box = static_cast<ObjectBox*>(p);
     if (box->header.magic != kUserdataMagic) return 0;
     try {
-        if (box->strong) LuaEnv::From(L).DeferFree(std::move(box->strong));
+        if (box->strong) {
+            const TypeRegistry& reg = TypeRegistry::Instance();
+            const TypeId id = box->header.typeId;
+            if (id < reg.Count() && reg.Get(id).freeWhenCollected) box->strong.reset();
+            else LuaEnv::From(L).DeferFree(std::move(box->strong));
+        }
     } catch (...) {
         // Out of memory while deferring: the reference is dropped here instead.
     }

@@ -60,6 +60,9 @@ struct TypeInfo {
     // destroyed flag.
     const engine::Object* (*asEngineObject)(void*) = nullptr;
     uint32_t valueSize = 0;  // value and enumeration blocks
+    // Objects whose destructor reaches neither Lua nor other subsystems'
+    // state are dropped inside the collector instead of at the next tick.
+    bool freeWhenCollected = false;
 };
 
 class TypeRegistry {

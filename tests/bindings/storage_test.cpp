@@ -206,6 +206,17 @@ TEST_F(StorageBindingTest, AReaderOutlivesItsCollectedHelper) {
     EXPECT_EQ(RawDb(path).Exec("BEGIN EXCLUSIVE; COMMIT;", false), SQLITE_OK);
 }
 
+TEST_F(StorageBindingTest, AReaderTheScriptDropsLetsGoOfTheFileWhenCollected) {
+    OpenHelper();
+    trace.reset();
+    // Left on its first row, the reader holds the file's read lock.
+    Run("held = db:ReadFullTable('player') assert(held:Read()) db:ExecuteQuery('SELECT 1'):Close()");
+    EXPECT_EQ(RawDb(path).Exec("BEGIN EXCLUSIVE; COMMIT;", false), SQLITE_BUSY);
+    // Collected, it is gone at once: no tick is needed to end the lock.
+    Run("held = nil collectgarbage() collectgarbage()");
+    EXPECT_EQ(RawDb(path).Exec("BEGIN EXCLUSIVE; COMMIT;", false), SQLITE_OK);
+}
+
 TEST_F(StorageBindingTest, UnusableFilesGiveClearErrorsAndStayAsTheyWere) {
     const std::string corrupt = dir.Write("corrupt.db", std::string(4096, 'x'));
     const std::string missingFolder = (dir / "no/such/folder/game.db").string();

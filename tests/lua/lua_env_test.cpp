@@ -14,11 +14,18 @@ struct Tracked {
     int value = 0;
 };
 
+// Its class lets the collector free its objects at once.
+struct Disposable {};
+
 }  // namespace
 
 FERLOW_LUA_CLASS(Tracked, "Test.Env.Tracked") {
     c.Constructor<>();
     c.Field<&Tracked::value>("value");
+}
+
+FERLOW_LUA_CLASS(Disposable, "Test.Env.Disposable") {
+    c.FreeWhenCollected();
 }
 
 namespace {
@@ -149,6 +156,26 @@ TEST_F(LuaTest, ObjectLuaDroppedIsFreedAtTheTickAfterCollection) {
     EXPECT_FALSE(weak.expired());  // collected, freed only by the tick
     Env().Tick();
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(LuaTest, ObjectOfAClassFreedWhenCollectedGoesWithTheCollection) {
+    std::weak_ptr<Disposable> weak;
+    std::weak_ptr<Tracked> other;
+    {
+        auto obj = std::make_shared<Disposable>();
+        auto tracked = std::make_shared<Tracked>();
+        weak = obj;
+        other = tracked;
+        Env().Globals().Set("held", obj);
+        Env().Globals().Set("other", tracked);
+    }
+    Run("held = nil; other = nil");
+    EXPECT_FALSE(weak.expired());
+    Run("collectgarbage()");
+    EXPECT_TRUE(weak.expired()) << "no tick needed";
+    EXPECT_FALSE(other.expired()) << "other classes still wait for the tick";
+    Env().Tick();
+    EXPECT_TRUE(other.expired());
 }
 
 TEST_F(LuaTest, TickErrorsAreLoggedAndTickingGoesOn) {
