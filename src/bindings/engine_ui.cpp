@@ -26,6 +26,7 @@
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/input.hpp"
+#include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/selectable.hpp"
@@ -114,6 +115,12 @@ void PublishEvent(lua::ClassBuilder<E>& c) {
     c.template Method<&E::RemoveAllListeners>("RemoveAllListeners");
     c.template Method<&E::Invoke>("Invoke");
     c.template Property<&E::ListenerCount>("listenerCount");
+}
+
+// Image and Text: whether masks clip them.
+template <class G>
+void PublishMaskable(lua::ClassBuilder<G>& c) {
+    c.template Property<[](const G& g) { return g.maskable; }, [](G& g, bool on) { g.maskable = on; }>("maskable");
 }
 
 // ---------- checked enumerations (scripts pass integers) ----------
@@ -224,6 +231,11 @@ FERLOW_LUA_CLASS(engine::GraphicRaycaster, "Engine.GraphicRaycaster") {
     c.Base<engine::Behaviour>();
 }
 
+FERLOW_LUA_CLASS(engine::RectMask2D, "Engine.RectMask2D") {
+    c.Base<engine::Behaviour>();
+    c.Property<&engine::RectMask2D::worldRect>("worldRect");
+}
+
 FERLOW_LUA_CLASS(Graphic, "Engine.Graphic") {
     c.Base<engine::Behaviour>();
     c.Property<&Graphic::color, &Graphic::SetColor>("color");
@@ -242,6 +254,7 @@ FERLOW_LUA_CLASS(Image, "Engine.Image") {
     c.Base<Graphic>();
     c.Property<&Image::texture, &Image::SetTexture>("texture");
     c.Property<&Image::preserveAspect, &Image::SetPreserveAspect>("preserveAspect");
+    PublishMaskable(c);
 }
 
 FERLOW_LUA_CLASS(TextAnchors, "Engine.TextAnchor") {
@@ -271,6 +284,7 @@ FERLOW_LUA_CLASS(Text, "Engine.Text") {
     c.Field<&Text::supportRichText>("supportRichText");
     c.Property<&Text::preferredWidth>("preferredWidth");
     c.Property<&Text::preferredHeight>("preferredHeight");
+    PublishMaskable(c);
 }
 
 FERLOW_LUA_CLASS(ColorBlock, "Engine.ColorBlock") {

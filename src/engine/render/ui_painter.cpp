@@ -1,5 +1,7 @@
 #include "engine/render/ui_painter.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/assets/texture_2d.hpp"
@@ -8,6 +10,7 @@
 #include "engine/render/render_texture.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/rect_mask_2d.hpp"
 
 namespace engine {
 
@@ -16,20 +19,43 @@ uint8_t Scale(uint8_t v, float s) {
     float f = static_cast<float>(v) * s;
     return static_cast<uint8_t>(!(f > 0) ? 0 : (f >= 255 ? 255 : f + 0.5f));  // NaN: 0
 }
+
+// The pixels whose centres lie in [lo, hi), clamped to [0, limit].
+void PixelSpan(float lo, float hi, int limit, int& first, int& end) {
+    auto edge = [limit](float v) {
+        if (!(v > 0)) return 0;  // NaN too
+        return v >= static_cast<float>(limit) ? limit : static_cast<int>(std::ceil(v - 0.5f));
+    };
+    first = edge(lo);
+    end = std::max(first, edge(hi));
+}
+
+// The target with its clip narrowed to a mask's world rectangle (y up).
+raster::Target Clipped(const raster::Target& full, const Rect& world) {
+    raster::Target t = full;
+    PixelSpan(world.xMin(), world.xMax(), full.width, t.clipX0, t.clipX1);
+    const float h = static_cast<float>(full.height);
+    PixelSpan(h - world.yMax(), h - world.yMin(), full.height, t.clipY0, t.clipY1);
+    return t;
+}
 }  // namespace
 
 void DrawCanvas(Canvas& canvas, RenderTexture& target) {
     GameObject* root = canvas.gameObject();
     if (!root) return;
-    raster::Target t{target.Pixels(), target.width(), target.height(), 0, 0, target.width(), target.height()};
+    const raster::Target full{target.Pixels(), target.width(), target.height(), 0, 0, target.width(), target.height()};
     const float height = static_cast<float>(target.height());
     thread_local std::vector<raster::Vertex> verts;
+    ClipResolver clips;
     for (Graphic* g : root->GetComponentsInChildren<Graphic>()) {
         if (!g->isActiveAndEnabled()) continue;
         const UIMesh& mesh = g->mesh();
         if (mesh.indices.empty()) continue;
         const Color tint = g->tint();
         if (tint.a <= 0) continue;
+        const std::optional<Rect> clip = clips.ClipOf(*g);
+        const raster::Target t = clip ? Clipped(full, *clip) : full;
+        if (t.clipX0 >= t.clipX1 || t.clipY0 >= t.clipY1) continue;
         const Transform* tr = g->transform();
         // The graphic's local plane to target pixels: an affine map.
         Vector3 o = tr->TransformPoint({0, 0, 0});

@@ -5,6 +5,7 @@
 #include "engine/game_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/rect_mask_2d.hpp"
 
 namespace engine {
 
@@ -42,11 +43,14 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     Canvas* canvas = GetComponent<Canvas>();
     if (!canvas || !canvas->isActiveAndEnabled()) return;
     std::vector<RaycastResult> hits;
+    ClipResolver clips;
     int depth = 0;
     for (Graphic* g : gameObject()->GetComponentsInChildren<Graphic>()) {
         ++depth;
         if (!g->isActiveAndEnabled() || !g->raycastTarget() || g->canvas() != canvas) continue;
         if (!g->Raycast(eventData.position)) continue;
+        // A graphic a mask hides where the pointer is cannot be hit there.
+        if (auto clip = clips.ClipOf(*g); clip && !clip->Contains(eventData.position)) continue;
         RaycastResult r;
         r.gameObject = g->gameObject()->SharedFromThis();
         r.module = this;

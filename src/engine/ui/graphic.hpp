@@ -75,8 +75,8 @@ private:
     UIMesh mesh_;
 };
 
-// A graphic that masks may clip (no masks are drawn yet; kept for the kinds
-// that derive from it).
+// A graphic that masks may clip (see RectMask2D); `maskable` false keeps it
+// whole.
 class MaskableGraphic : public Graphic {
 public:
     MaskableGraphic() = default;

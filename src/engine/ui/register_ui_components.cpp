@@ -9,6 +9,7 @@
 #include "engine/ui/content_size_fitter.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text.hpp"
@@ -60,12 +61,15 @@ void RegisterUiComponents() {
         f.Ref("worldCamera", c.worldCamera);
     });
     r.Register<GraphicRaycaster>("GraphicRaycaster");
+    r.Register<RectMask2D>("RectMask2D");
     r.Register<Image>("Image", [](Image& i, const SerializedFields& f) {
         ReadGraphic(i, f);
+        i.maskable = f.Bool("maskable", true);
         i.SetPreserveAspect(f.Bool("preserveAspect", false));
     });
     r.Register<Text>("Text", [](Text& t, const SerializedFields& f) {
         ReadGraphic(t, f);
+        t.maskable = f.Bool("maskable", true);
         t.SetText(f.String("text"));
         t.SetFontSize(f.Int("fontSize", 14));
         t.SetAlignment(EnumField(f, "alignment", TextAnchor::UpperLeft, 9));
