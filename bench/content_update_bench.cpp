@@ -6,11 +6,8 @@
 //   - GetDownloadList over 100,000 entries, half of them present (us per entry);
 //   - md5file of 1 GiB against md5sum (throughput).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_support.hpp"
 #include "content_update/nginx_server.hpp"
 #include "content_update/util_md5.hpp"
 #include "content_update/web_request_downloader.hpp"
@@ -28,39 +26,18 @@
 #include "engine/engine.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using ferlow_bench::Clock;
+using ferlow_bench::Seconds;
+using ferlow_bench::TimeCommand;
 using Script::Downloader::BundleList;
 using Script::Downloader::WebRequestDownloader;
 
 constexpr int kInFlight = 16;
-
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "ferlow-content-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double TimeCommand(const std::string& command) {
-    auto start = Clock::now();
-    int status = std::system(command.c_str());
-    return status == 0 ? Seconds(start) : -1.0;
-}
 
 // A /proc/self/status figure in KiB ("VmRSS", "VmHWM").
 long StatusKib(const std::string& key) {
@@ -110,22 +87,22 @@ void BundleDownloads(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const size_t size = static_cast<size_t>(state.range(1)) << 10;
     if (!content_update_test::NginxServer::Available()) return state.SkipWithError("nginx is not installed");
-    BenchDir dir;
-    Host host(dir.Path());
+    ferlow_test::TempDir dir;
+    Host host(dir.path());
     BundleList bundles;
-    fs::create_directories(dir.Path() / "www");
-    std::ofstream config(dir.Path() / "curl.cfg");
-    content_update_test::NginxServer nginx(dir.Path() / "www", dir.Path() / "nginx");
+    fs::create_directories(dir.path() / "www");
+    std::ofstream config(dir.path() / "curl.cfg");
+    content_update_test::NginxServer nginx(dir.path() / "www", dir.path() / "nginx");
     if (!nginx.Ready()) return state.SkipWithError("nginx did not start");
     for (int i = 0; i < count; ++i) {
         std::string name = fmt::format("b{}.bundle", i);
-        WriteRandomFile(dir.Path() / "www" / name, size, static_cast<uint64_t>(i));
+        WriteRandomFile(dir.path() / "www" / name, size, static_cast<uint64_t>(i));
         auto info = std::make_shared<framework::BundleInfo>();
         info->Name = fmt::format("b{}", i);
         info->Filename = name;
         info->FileSize = static_cast<int64_t>(size);
         bundles.push_back(info);
-        config << "url = \"" << nginx.Url("/" + name) << "\"\noutput = \"" << (dir.Path() / "curl" / name).string()
+        config << "url = \"" << nginx.Url("/" + name) << "\"\noutput = \"" << (dir.path() / "curl" / name).string()
                << "\"\n";
     }
     config.close();
@@ -137,8 +114,8 @@ void BundleDownloads(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(storable);
-        fs::remove_all(dir.Path() / "curl");
-        fs::create_directories(dir.Path() / "curl");
+        fs::remove_all(dir.path() / "curl");
+        fs::create_directories(dir.path() / "curl");
         state.ResumeTiming();
 
         auto start = Clock::now();
@@ -148,19 +125,16 @@ void BundleDownloads(benchmark::State& state) {
         failed |= result->IsFailed();
 
         state.PauseTiming();
-        double curl = TimeCommand("curl -s --fail --parallel --parallel-max " + std::to_string(kInFlight) + " -K '" +
-                                  (dir.Path() / "curl.cfg").string() + "' > /dev/null 2>&1");
+        double curl = ferlow_bench::TimeCurlParallel((dir.path() / "curl.cfg").string(), kInFlight);
         failed |= curl < 0;
         reference += curl;
         state.ResumeTiming();
     }
     if (failed) return state.SkipWithError("a download failed");
     const double n = static_cast<double>(state.iterations());
-    state.counters["ours"] = ours / n;
-    state.counters["reference"] = reference / n;
-    state.counters["goal"] = 1.3;
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
-    state.SetLabel("seconds per batch: DownloadBundles vs curl --parallel-max 16, nginx on loopback");
+    ferlow_bench::ReportVsReference(state, ours / n, reference / n, 1.3,
+                                    "seconds per batch: DownloadBundles vs curl --parallel-max 16, nginx on loopback");
 }
 BENCHMARK(BundleDownloads)->Args({1000, 10})->Args({20, 20 << 10})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -170,20 +144,20 @@ void BundleDownloadPeakMemory(benchmark::State& state) {
     if (!content_update_test::NginxServer::Available()) return state.SkipWithError("nginx is not installed");
     constexpr int kCount = 20;
     constexpr size_t kSize = size_t{20} << 20;
-    BenchDir dir;
-    Host host(dir.Path());
-    fs::create_directories(dir.Path() / "www");
+    ferlow_test::TempDir dir;
+    Host host(dir.path());
+    fs::create_directories(dir.path() / "www");
     BundleList bundles;
     for (int i = 0; i < kCount; ++i) {
         std::string name = fmt::format("m{}.bundle", i);
-        WriteRandomFile(dir.Path() / "www" / name, kSize, static_cast<uint64_t>(i));
+        WriteRandomFile(dir.path() / "www" / name, kSize, static_cast<uint64_t>(i));
         auto info = std::make_shared<framework::BundleInfo>();
         info->Name = name;
         info->Filename = name;
         info->FileSize = static_cast<int64_t>(kSize);
         bundles.push_back(info);
     }
-    content_update_test::NginxServer nginx(dir.Path() / "www", dir.Path() / "nginx");
+    content_update_test::NginxServer nginx(dir.path() / "www", dir.path() / "nginx");
     if (!nginx.Ready()) return state.SkipWithError("nginx did not start");
     auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri(nginx.Url("/")), kInFlight);
     long peakKib = 0;
@@ -198,18 +172,16 @@ void BundleDownloadPeakMemory(benchmark::State& state) {
         if (result->IsFailed()) return state.SkipWithError("a download failed");
         peakKib = std::max(peakKib, StatusKib("VmHWM") - idleKib);
     }
-    state.counters["ours"] = static_cast<double>(peakKib) / 1024.0;
-    state.counters["reference"] = 32.0;
-    state.counters["goal"] = 1.0;
-    state.SetLabel("MiB of peak resident memory over idle (20 x 20 MiB) vs the 32 MiB budget");
+    ferlow_bench::ReportVsReference(state, static_cast<double>(peakKib) / 1024.0, 32.0, 1.0,
+                                    "MiB of peak resident memory over idle (20 x 20 MiB) vs the 32 MiB budget");
 }
 BENCHMARK(BundleDownloadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // GetDownloadList over 100,000 entries, every other one already present.
 void DownloadListLarge(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    BenchDir dir;
-    Host host(dir.Path());
+    ferlow_test::TempDir dir;
+    Host host(dir.path());
     const std::string storable = framework::BundleFolders::StorableFolder();
     std::vector<framework::BundleInfoPtr> infos;
     for (int i = 0; i < count; ++i) {
@@ -244,8 +216,8 @@ BENCHMARK(DownloadListLarge)->Arg(100'000)->Unit(benchmark::kMillisecond)->Itera
 // md5file against md5sum on the same 1 GiB file: throughput, higher is better.
 void Md5File1GiB(benchmark::State& state) {
     constexpr size_t kSize = size_t{1} << 30;
-    BenchDir dir;
-    const std::string path = (dir.Path() / "large.bin").string();
+    ferlow_test::TempDir dir;
+    const std::string path = (dir.path() / "large.bin").string();
     WriteRandomFile(path, kSize, 1);
     double ours = 0, reference = 0;
     std::string digest;

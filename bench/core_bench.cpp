@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene.hpp"
 #include "framework/executors.hpp"
@@ -42,8 +43,7 @@ void BM_IdleFrame10kBehaviours(benchmark::State& state) {
     std::vector<std::unique_ptr<PlainBase>> plain;
     for (int i = 0; i < kBehaviours; ++i) plain.push_back(std::make_unique<PlainDerived>());
 
-    double ours_total = 0, ref_total = 0;
-    long frames = 0;
+    ferlow_bench::MeansVsReference figures;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         eng.Step();
@@ -55,22 +55,16 @@ void BM_IdleFrame10kBehaviours(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         auto t2 = std::chrono::steady_clock::now();
-        ours_total += NsPerItem(t1 - t0, kBehaviours);
-        ref_total += NsPerItem(t2 - t1, kBehaviours);
-        ++frames;
+        figures.Add(NsPerItem(t1 - t0, kBehaviours), NsPerItem(t2 - t1, kBehaviours));
     }
-    state.counters["ours"] = ours_total / static_cast<double>(frames);
-    state.counters["reference"] = ref_total / static_cast<double>(frames);
-    state.counters["goal"] = 3.0;
-    state.SetLabel("ns per behaviour per frame vs plain virtual loop");
+    figures.Report(state, 3.0, "ns per behaviour per frame vs plain virtual loop");
 }
 BENCHMARK(BM_IdleFrame10kBehaviours)->Unit(benchmark::kMicrosecond);
 
 constexpr int kActions = 1000000;
 
 void BM_Executor1MActions(benchmark::State& state) {
-    double ours_total = 0, ref_total = 0;
-    long runs = 0;
+    ferlow_bench::MeansVsReference figures;
     for (auto _ : state) {
         engine::Engine eng;
         long counter = 0;
@@ -104,14 +98,9 @@ void BM_Executor1MActions(benchmark::State& state) {
         }
         producer2.join();
         auto t3 = std::chrono::steady_clock::now();
-        ours_total += NsPerItem(t1 - t0, kActions);
-        ref_total += NsPerItem(t3 - t2, kActions);
-        ++runs;
+        figures.Add(NsPerItem(t1 - t0, kActions), NsPerItem(t3 - t2, kActions));
     }
-    state.counters["ours"] = ours_total / static_cast<double>(runs);
-    state.counters["reference"] = ref_total / static_cast<double>(runs);
-    state.counters["goal"] = 1.0;
-    state.SetLabel("ns per posted action vs mutex-guarded deque");
+    figures.Report(state, 1.0, "ns per posted action vs mutex-guarded deque");
 }
 BENCHMARK(BM_Executor1MActions)->Unit(benchmark::kMillisecond)->Iterations(3);
 

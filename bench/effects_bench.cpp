@@ -27,11 +27,13 @@
 #include "engine/ui/font_face.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
+#include "raster_quads.hpp"
 #include "ui/text_spacing.hpp"
 
 namespace {
 
 using engine::raster::Vertex;
+using ferlow_bench::AddQuad;
 
 constexpr int kW = 1280, kH = 720, kTex = 64, kGlyphPx = 16;
 
@@ -47,15 +49,10 @@ struct GlyphPlace {
 struct Scene {
     std::vector<Rect> images;
     std::vector<GlyphPlace> glyphs;
-    std::vector<uint8_t> texture;  // straight RGBA
+    std::vector<uint8_t> texture = ferlow_bench::PatternTexture(kTex);  // straight RGBA
     Scene() {
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> X(0, 1200), Y(0, 660), S(24, 96);
-        texture.resize(kTex * kTex * 4);
-        for (size_t i = 0; i < texture.size(); i += 4) {
-            texture[i] = static_cast<uint8_t>(i), texture[i + 1] = 128, texture[i + 2] = 200;
-            texture[i + 3] = (i / 4) % 5 == 0 ? 128 : 255;
-        }
         for (int i = 0; i < 500; ++i) images.push_back({X(rng), Y(rng), S(rng), S(rng)});
         for (int i = 0; i < 2000; ++i)
             glyphs.push_back({U'A' + static_cast<char32_t>(i % 58), static_cast<float>((i % 100) * 12 + 20),
@@ -75,21 +72,6 @@ struct FerlowFrame {
     std::vector<int> quadIdx, glyphIdx;
     std::shared_ptr<engine::FontFace> font = engine::FontFace::Default();
     engine::RenderTexture target{kW, kH};
-
-    static void AddQuad(std::vector<Vertex>& v, std::vector<int>& idx, float x, float y, float w, float h, float u0,
-                        float v0, float u1, float v1) {
-        int b = static_cast<int>(v.size());
-        auto mk = [](float px, float py, float u, float vv) {
-            Vertex k;
-            k.x = px, k.y = py, k.u = u, k.v = vv;
-            return k;
-        };
-        v.push_back(mk(x, y + h, u0, v0));
-        v.push_back(mk(x, y, u0, v1));
-        v.push_back(mk(x + w, y, u1, v1));
-        v.push_back(mk(x + w, y + h, u1, v0));
-        idx.insert(idx.end(), {b, b + 1, b + 2, b + 2, b + 3, b});
-    }
 
     explicit FerlowFrame(const Scene& s) {
         for (const auto& r : s.images) AddQuad(quads, quadIdx, r.x, r.y, r.w, r.h, 0, 0, 1, 1);
@@ -217,27 +199,40 @@ void BM_FrameVsCairo(benchmark::State& state) {
 
 // ---------- TextSpacing ----------
 
-void BM_TextSpacingRebuild1000Chars(benchmark::State& state) {
-    engine::Screen::SetResolution(kW, kH);
+// A canvas holding one centred 1200 x 700 label of 1,000 characters, a line
+// feed every 50, as the TextSpacing benchmarks rebuild it.
+struct SpacedLabel {
+    struct ScreenSize {
+        ScreenSize() { engine::Screen::SetResolution(kW, kH); }  // before the engine starts
+    } screen;
     engine::Engine eng;
-    auto scene = eng.CreateScene("bench");
-    auto canvasGo = engine::GameObject::CreateWith<engine::RectTransform>("Canvas", scene.get());
-    canvasGo->AddComponent<engine::Canvas>();
-    auto label = engine::GameObject::CreateWith<engine::RectTransform>("label");
-    auto* rt = static_cast<engine::RectTransform*>(label->transform());
-    rt->SetParent(canvasGo->transform(), false);
-    rt->SetSizeDelta({1200, 700});
-    auto* text = label->AddComponent<engine::Text>().get();
-    std::string body;
-    for (int i = 0; i < 1000; ++i) body += (i % 50 == 49) ? '\n' : static_cast<char>('a' + i % 26);
-    text->SetText(body);
-    text->SetAlignment(engine::TextAnchor::MiddleCenter);
-    auto* spacing = label->AddComponent<Script::TextSpacing>().get();
+    std::shared_ptr<engine::Scene> scene = eng.CreateScene("bench");
+    std::shared_ptr<engine::GameObject> canvasGo, label;
+    engine::Text* text = nullptr;
+
+    SpacedLabel() {
+        canvasGo = engine::GameObject::CreateWith<engine::RectTransform>("Canvas", scene.get());
+        canvasGo->AddComponent<engine::Canvas>();
+        label = engine::GameObject::CreateWith<engine::RectTransform>("label");
+        auto* rt = static_cast<engine::RectTransform*>(label->transform());
+        rt->SetParent(canvasGo->transform(), false);
+        rt->SetSizeDelta({1200, 700});
+        text = label->AddComponent<engine::Text>().get();
+        std::string body;
+        for (int i = 0; i < 1000; ++i) body += (i % 50 == 49) ? '\n' : static_cast<char>('a' + i % 26);
+        text->SetText(body);
+        text->SetAlignment(engine::TextAnchor::MiddleCenter);
+    }
+};
+
+void BM_TextSpacingRebuild1000Chars(benchmark::State& state) {
+    SpacedLabel l;
+    auto* spacing = l.label->AddComponent<Script::TextSpacing>().get();
     spacing->SetEnabled(false);
-    eng.Step();
+    l.eng.Step();
     spacing->SetEnabled(true);
-    eng.Step();
-    const engine::UIMesh built = text->mesh();
+    l.eng.Step();
+    const engine::UIMesh built = l.text->mesh();
     for (auto _ : state) {
         engine::VertexHelper vh(built);
         spacing->ModifyMesh(vh);
@@ -249,26 +244,13 @@ void BM_TextSpacingRebuild1000Chars(benchmark::State& state) {
 // The whole rebuild the UI pass makes: the label's glyph quads, then the
 // spacing over them.
 void BM_TextSpacingLabelRebuild1000Chars(benchmark::State& state) {
-    engine::Screen::SetResolution(kW, kH);
-    engine::Engine eng;
-    auto scene = eng.CreateScene("bench");
-    auto canvasGo = engine::GameObject::CreateWith<engine::RectTransform>("Canvas", scene.get());
-    canvasGo->AddComponent<engine::Canvas>();
-    auto label = engine::GameObject::CreateWith<engine::RectTransform>("label");
-    auto* rt = static_cast<engine::RectTransform*>(label->transform());
-    rt->SetParent(canvasGo->transform(), false);
-    rt->SetSizeDelta({1200, 700});
-    auto* text = label->AddComponent<engine::Text>().get();
-    std::string body;
-    for (int i = 0; i < 1000; ++i) body += (i % 50 == 49) ? '\n' : static_cast<char>('a' + i % 26);
-    text->SetText(body);
-    text->SetAlignment(engine::TextAnchor::MiddleCenter);
-    label->AddComponent<Script::TextSpacing>()->Spacing = 2;
-    eng.Step();
+    SpacedLabel l;
+    l.label->AddComponent<Script::TextSpacing>()->Spacing = 2;
+    l.eng.Step();
     for (auto _ : state) {
-        text->SetVerticesDirty();
-        text->Rebuild();
-        benchmark::DoNotOptimize(text->mesh().vertices.data());
+        l.text->SetVerticesDirty();
+        l.text->Rebuild();
+        benchmark::DoNotOptimize(l.text->mesh().vertices.data());
     }
     state.SetLabel("us per label rebuild");
 }

@@ -17,13 +17,15 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.hpp"
 #include "engine/main_thread.hpp"
 #include "network/socket_client.hpp"
 #include "support/tcp_peer.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ferlow_bench::Clock;
+using ferlow_bench::Seconds;
 using Script::Network::SocketClient;
 using test_support::TcpPeer;
 
@@ -31,8 +33,6 @@ constexpr int kSends = 100000;
 constexpr int kMessages = 100000;
 const std::string kShort = "move 12 34";
 const std::string kLine = std::string(59, 'r') + "\n";  // a 60-byte message on the wire
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // A plain client socket to `peer`, no-delay on, as the client sets it.
 int RawConnect(const TcpPeer& peer) {
@@ -61,55 +61,57 @@ std::shared_ptr<SocketClient> ConnectedClient(TcpPeer& peer) {
     return client;
 }
 
-void BM_SendMessage(benchmark::State& state) {
-    engine::MainThread::Bind();
+// Our client and a plain socket, each connected to its own loopback peer.
+struct Connections {
     TcpPeer ourPeer, refPeer;
-    auto client = ConnectedClient(ourPeer);
-    int raw = RawConnect(refPeer);
-    if (!client || raw < 0 || !refPeer.Accept()) {
-        state.SkipWithError("loopback connect failed");
-        return;
+    std::shared_ptr<SocketClient> client;
+    int raw = -1;
+    bool ready = false;
+
+    Connections() {
+        engine::MainThread::Bind();
+        client = ConnectedClient(ourPeer);
+        raw = RawConnect(refPeer);
+        ready = client && raw >= 0 && refPeer.Accept();
     }
+    ~Connections() {
+        if (raw >= 0) ::close(raw);
+    }
+};
+
+void BM_SendMessage(benchmark::State& state) {
+    Connections c;
+    if (!c.ready) return state.SkipWithError("loopback connect failed");
     const std::string line = kShort + "\n";
     const size_t bytes = static_cast<size_t>(kSends) * line.size();
     double ours = 0, ref = 0;
     for (auto _ : state) {
-        std::thread reader([&] { ourPeer.Discard(bytes, std::chrono::seconds(60)); });
+        std::thread reader([&] { c.ourPeer.Discard(bytes, std::chrono::seconds(60)); });
         auto t0 = Clock::now();
-        for (int i = 0; i < kSends; ++i) benchmark::DoNotOptimize(client->SendMessage(kShort));
-        ours += Seconds(Clock::now() - t0);
+        for (int i = 0; i < kSends; ++i) benchmark::DoNotOptimize(c.client->SendMessage(kShort));
+        ours += Seconds(t0);
         reader.join();
 
-        std::thread refReader([&] { refPeer.Discard(bytes, std::chrono::seconds(60)); });
+        std::thread refReader([&] { c.refPeer.Discard(bytes, std::chrono::seconds(60)); });
         t0 = Clock::now();
-        for (int i = 0; i < kSends; ++i) benchmark::DoNotOptimize(::send(raw, line.data(), line.size(), MSG_NOSIGNAL));
-        ref += Seconds(Clock::now() - t0);
+        for (int i = 0; i < kSends; ++i) benchmark::DoNotOptimize(::send(c.raw, line.data(), line.size(), MSG_NOSIGNAL));
+        ref += Seconds(t0);
         refReader.join();
     }
-    ::close(raw);
     const double sends = static_cast<double>(state.iterations()) * kSends;
-    state.counters["ours"] = ours / sends * 1e6;
-    state.counters["reference"] = ref / sends * 1e6;
-    state.counters["goal"] = 1.5;
-    state.SetLabel("us per SendMessage vs one send()");
+    ferlow_bench::ReportVsReference(state, ours / sends * 1e6, ref / sends * 1e6, 1.5, "us per SendMessage vs one send()");
 }
 BENCHMARK(BM_SendMessage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Receive(benchmark::State& state) {
-    engine::MainThread::Bind();
-    TcpPeer ourPeer, refPeer;
-    auto client = ConnectedClient(ourPeer);
-    int raw = RawConnect(refPeer);
-    if (!client || raw < 0 || !refPeer.Accept()) {
-        state.SkipWithError("loopback connect failed");
-        return;
-    }
+    Connections c;
+    if (!c.ready) return state.SkipWithError("loopback connect failed");
     std::string payload;
     payload.reserve(kLine.size() * kMessages);
     for (int i = 0; i < kMessages; ++i) payload += kLine;
 
     size_t received = 0;
-    client->ReceivePkgHandle = [&](const std::string& m) {
+    c.client->ReceivePkgHandle = [&](const std::string& m) {
         benchmark::DoNotOptimize(m.data());
         ++received;
     };
@@ -117,9 +119,9 @@ void BM_Receive(benchmark::State& state) {
     for (auto _ : state) {
         received = 0;
         auto t0 = Clock::now();
-        std::thread sender([&] { ourPeer.Send(payload, std::chrono::seconds(60)); });
+        std::thread sender([&] { c.ourPeer.Send(payload, std::chrono::seconds(60)); });
         bool all = test_support::PumpUntil([&] { return received >= kMessages; }, std::chrono::seconds(60));
-        ours += Seconds(Clock::now() - t0);
+        ours += Seconds(t0);
         sender.join();
         if (!all) {
             state.SkipWithError("messages missing");
@@ -127,23 +129,20 @@ void BM_Receive(benchmark::State& state) {
         }
 
         t0 = Clock::now();
-        std::thread refSender([&] { refPeer.Send(payload, std::chrono::seconds(60)); });
+        std::thread refSender([&] { c.refPeer.Send(payload, std::chrono::seconds(60)); });
         size_t lines = 0;
         char buf[8192];
         while (lines < static_cast<size_t>(kMessages)) {
-            ssize_t n = ::recv(raw, buf, sizeof buf, 0);
+            ssize_t n = ::recv(c.raw, buf, sizeof buf, 0);
             if (n <= 0) break;
             for (const char* p = buf; (p = static_cast<const char*>(std::memchr(p, '\n', buf + n - p))); ++p) ++lines;
         }
-        ref += Seconds(Clock::now() - t0);
+        ref += Seconds(t0);
         refSender.join();
     }
-    ::close(raw);
     const double messages = static_cast<double>(state.iterations()) * kMessages;
-    state.counters["ours"] = ours / messages * 1e9;
-    state.counters["reference"] = ref / messages * 1e9;
-    state.counters["goal"] = 3.0;
-    state.SetLabel("ns per received 60-byte message vs recv() + line-feed scan");
+    ferlow_bench::ReportVsReference(state, ours / messages * 1e9, ref / messages * 1e9, 3.0,
+                                    "ns per received 60-byte message vs recv() + line-feed scan");
 }
 BENCHMARK(BM_Receive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -3,7 +3,6 @@
 // many inside one BEGIN/COMMIT. Each InsertValues also runs its column-count
 // query, so this measures the helper as scripts use it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -11,34 +10,19 @@
 #include "engine/debug.hpp"
 #include "storage/sqlite_data_reader.hpp"
 #include "storage/sqlite_helper.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 using Script::Utility::SQLiteHelper;
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ferlow-storage-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 void InsertRows(benchmark::State& state, bool oneTransaction) {
     const int rows = static_cast<int>(state.range(0));
-    BenchDir dir;
+    ferlow_test::TempDir dir;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string path = dir.File("bench" + std::to_string(round++) + ".db");
+        const std::string path = (dir / ("bench" + std::to_string(round++) + ".db")).string();
         auto helper = std::make_unique<SQLiteHelper>("Data Source=" + path);
         helper->CreateTable("score", {"id", "name", "points"}, {"INTEGER PRIMARY KEY", "TEXT", "INTEGER"})->Close();
         const std::vector<std::string> base = {"0", "'player'", "0"};

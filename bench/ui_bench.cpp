@@ -10,10 +10,12 @@
 #include "engine/render/rasterizer.hpp"
 #include "engine/render/render_texture.hpp"
 #include "engine/ui/font_face.hpp"
+#include "raster_quads.hpp"
 
 namespace {
 
 using engine::raster::Vertex;
+using ferlow_bench::AddQuad;
 
 struct Scene {
     std::vector<Vertex> quads, glyphs;
@@ -22,32 +24,13 @@ struct Scene {
     std::shared_ptr<engine::FontFace> font = engine::FontFace::Default();
 };
 
-void AddQuad(std::vector<Vertex>& v, std::vector<int>& idx, float x, float y, float w, float h, float u0, float v0,
-             float u1, float v1, uint8_t alpha) {
-    int b = static_cast<int>(v.size());
-    auto mk = [&](float px, float py, float u, float vv) {
-        Vertex k;
-        k.x = px, k.y = py, k.u = u, k.v = vv, k.a = alpha;
-        return k;
-    };
-    v.push_back(mk(x, y + h, u0, v0));
-    v.push_back(mk(x, y, u0, v1));
-    v.push_back(mk(x + w, y, u1, v1));
-    v.push_back(mk(x + w, y + h, u1, v0));
-    idx.insert(idx.end(), {b, b + 1, b + 2, b + 2, b + 3, b});
-}
-
 Scene& Build() {
     static Scene s = [] {
         Scene s;
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> X(0, 1200), Y(0, 660), S(24, 96);
-        s.texture.resize(64 * 64 * 4);
-        for (size_t i = 0; i < s.texture.size(); i += 4) {
-            s.texture[i] = static_cast<uint8_t>(i), s.texture[i + 1] = 128, s.texture[i + 2] = 200;
-            s.texture[i + 3] = (i / 4) % 5 == 0 ? 128 : 255;
-        }
-        for (int i = 0; i < 500; ++i) AddQuad(s.quads, s.quad_idx, X(rng), Y(rng), S(rng), S(rng), 0, 0, 1, 1, 255);
+        s.texture = ferlow_bench::PatternTexture(64);
+        for (int i = 0; i < 500; ++i) AddQuad(s.quads, s.quad_idx, X(rng), Y(rng), S(rng), S(rng), 0, 0, 1, 1);
         auto& atlas = s.font->Atlas(16);
         const float side = static_cast<float>(atlas.side());
         for (int i = 0; i < 2000; ++i) {
@@ -55,7 +38,7 @@ Scene& Build() {
             float x = static_cast<float>((i % 100) * 12 + 20), y = static_cast<float>((i / 100) * 30 + 40);
             AddQuad(s.glyphs, s.glyph_idx, x, y - static_cast<float>(g.top), static_cast<float>(g.width),
                     static_cast<float>(g.height), g.atlasX / side, 1 - (g.atlasY + g.height) / side,
-                    (g.atlasX + g.width) / side, 1 - g.atlasY / side, 255);
+                    (g.atlasX + g.width) / side, 1 - g.atlasY / side);
         }
         return s;
     }();
