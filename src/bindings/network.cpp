@@ -82,26 +82,33 @@ bool PushCallback(lua_State* L, lua::LuaEnv& env, const SocketClient* client, in
     return true;
 }
 
-// Runs the function of `slot` with the client (when `withSender`) and the
-// values `pushArgs` pushes. A Lua error is thrown as engine::LuaException;
-// a client without a Lua value or without the function drops the call.
-template <class PushArgs>
-void CallSlot(const SocketClient* client, int slot, bool withSender, int nargs, PushArgs pushArgs) {
+// Where a report enters Lua: throws off the main thread and drops the report
+// without a shared environment; else runs `body` with the environment, its
+// state and the stack height `top`, above which the error handler is pushed
+// (at top + 1). The stack is back at `top` afterwards, whatever `body` does.
+template <class Body>
+void EnterLua(Body body) {
     if (!engine::MainThread::IsCurrent())
         throw engine::InvalidOperationException("Lua entered from a thread other than the main thread");
     if (!lua::LuaEnv::HasShared()) return;
     lua::LuaEnv& env = lua::LuaEnv::Shared();
     lua_State* L = env.State();
-    const int top = lua_gettop(L);
+    const lua::StackRestore restore(L);
     env.PushErrorHandler(L);
-    if (!PushCallback(L, env, client, slot)) {
-        lua_settop(L, top);
-        return;
-    }
-    if (!withSender) lua_pop(L, 1);
-    pushArgs(L);
-    lua::ProtectedCall(L, nargs + (withSender ? 1 : 0), 0, top + 1, top);
-    lua_settop(L, top);
+    body(env, L, restore.top);
+}
+
+// Runs the function of `slot` with the client (when `withSender`) and the
+// values `pushArgs` pushes. A Lua error is thrown as engine::LuaException;
+// a client without a Lua value or without the function drops the call.
+template <class PushArgs>
+void CallSlot(const SocketClient* client, int slot, bool withSender, int nargs, PushArgs pushArgs) {
+    EnterLua([&](lua::LuaEnv& env, lua_State* L, int top) {
+        if (!PushCallback(L, env, client, slot)) return;
+        if (!withSender) lua_pop(L, 1);
+        pushArgs(L);
+        lua::ProtectedCall(L, nargs + (withSender ? 1 : 0), 0, top + 1, top);
+    });
 }
 
 // OnConnectFunc, OnClosedFunc, OnSendMsgFunc: (sender, result, msg).
@@ -130,34 +137,25 @@ struct LuaMessageHandler {
 struct LuaMessageBatchHandler {
     const SocketClient* client;
     void operator()(const Script::Network::MessageBatch& messages) const {
-        if (!engine::MainThread::IsCurrent())
-            throw engine::InvalidOperationException("Lua entered from a thread other than the main thread");
-        if (!lua::LuaEnv::HasShared()) return;
-        lua::LuaEnv& env = lua::LuaEnv::Shared();
-        lua_State* L = env.State();
-        const int top = lua_gettop(L);
-        env.PushErrorHandler(L);  // top + 1
-        if (!PushSlots(L, env, client)) {
-            lua_settop(L, top);
-            return;
-        }
-        lua_pop(L, 1);  // slots at top + 2
-        lua_checkstack(L, 4);
         std::exception_ptr first;
-        for (size_t i = 0; i < messages.size(); ++i) {
-            if (lua_rawgeti(L, top + 2, kReceivePkg) != LUA_TFUNCTION) {
-                lua_pop(L, 1);
-                continue;
+        EnterLua([&](lua::LuaEnv& env, lua_State* L, int top) {
+            if (!PushSlots(L, env, client)) return;
+            lua_pop(L, 1);  // slots at top + 2
+            lua_checkstack(L, 4);
+            for (size_t i = 0; i < messages.size(); ++i) {
+                if (lua_rawgeti(L, top + 2, kReceivePkg) != LUA_TFUNCTION) {
+                    lua_pop(L, 1);
+                    continue;
+                }
+                const std::string_view m = messages[i];
+                lua_pushlstring(L, m.data(), m.size());
+                try {
+                    lua::ProtectedCall(L, 1, 0, top + 1, top + 2);
+                } catch (...) {
+                    if (!first) first = std::current_exception();
+                }
             }
-            const std::string_view m = messages[i];
-            lua_pushlstring(L, m.data(), m.size());
-            try {
-                lua::ProtectedCall(L, 1, 0, top + 1, top + 2);
-            } catch (...) {
-                if (!first) first = std::current_exception();
-            }
-        }
-        lua_settop(L, top);
+        });
         if (first) std::rethrow_exception(first);
     }
 };

@@ -23,6 +23,21 @@ void Guarded(F&& f) {
         Debug::LogException(e);
     }
 }
+
+// Tells an application moment to every behaviour of `scenes` that is awake
+// (`awoken` is the engine's own flag) and not destroyed. They are gathered
+// and held first, so a handler that destroys or adds objects cannot disturb
+// the walk; a handler that throws is logged and the others are still told.
+template <class Moment>
+void TellAwake(const std::vector<std::shared_ptr<Scene>>& scenes, bool Behaviour::*awoken, Moment moment) {
+    std::vector<std::shared_ptr<Behaviour>> awake;
+    for (auto& scene : scenes)
+        for (auto& root : scene->Roots())
+            for (auto* b : root->GetComponentsInChildren<Behaviour>(true))
+                if (b->*awoken && !b->IsDestroyed())
+                    awake.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
+    for (auto& b : awake) Guarded([&] { moment(*b); });
+}
 }  // namespace
 
 Engine::Engine() : generation_(++g_generation), previous_(g_current) {
@@ -110,13 +125,7 @@ void Engine::Shutdown() {
     if (shut_down_) return;
     if (!quit_sent_) {
         quit_sent_ = true;
-        std::vector<std::shared_ptr<Behaviour>> awake;
-        for (auto& scene : scenes_)
-            for (auto& root : scene->Roots())
-                for (auto* b : root->GetComponentsInChildren<Behaviour>(true))
-                    if (b->awoken_ && !b->IsDestroyed())
-                        awake.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
-        for (auto& b : awake) Guarded([&] { b->OnApplicationQuit(); });
+        TellAwake(scenes_, &Behaviour::awoken_, [](Behaviour& b) { b.OnApplicationQuit(); });
     }
     // Every object of every scene is destroyed, roots last-loaded first.
     for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it) {
@@ -339,24 +348,12 @@ void Engine::FreeDestroyed() {
 
 void Engine::SendApplicationFocus(bool focus) {
     Application::SetFocused(focus);
-    std::vector<std::shared_ptr<Behaviour>> awake;
-    for (auto& scene : scenes_)
-        for (auto& root : scene->Roots())
-            for (auto* b : root->GetComponentsInChildren<Behaviour>(true))
-                if (b->awoken_ && !b->IsDestroyed())
-                    awake.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
-    for (auto& b : awake) Guarded([&] { b->OnApplicationFocus(focus); });
+    TellAwake(scenes_, &Behaviour::awoken_, [focus](Behaviour& b) { b.OnApplicationFocus(focus); });
 }
 
 void Engine::SendApplicationPause(bool paused) {
     Application::SetPaused(paused);
-    std::vector<std::shared_ptr<Behaviour>> awake;
-    for (auto& scene : scenes_)
-        for (auto& root : scene->Roots())
-            for (auto* b : root->GetComponentsInChildren<Behaviour>(true))
-                if (b->awoken_ && !b->IsDestroyed())
-                    awake.push_back(std::static_pointer_cast<Behaviour>(b->shared_from_this()));
-    for (auto& b : awake) Guarded([&] { b->OnApplicationPause(paused); });
+    TellAwake(scenes_, &Behaviour::awoken_, [paused](Behaviour& b) { b.OnApplicationPause(paused); });
 }
 
 // ---- instantiate -----------------------------------------------------------

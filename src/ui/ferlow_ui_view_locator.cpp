@@ -99,16 +99,18 @@ std::shared_ptr<IWindowManager> FerlowUIViewLocator::GetDefaultWindowManager() {
 }
 
 ComponentResultPtr FerlowUIViewLocator::LoadViewAsyncOfKind(const std::string& name, const ComponentKind& kind) {
-    auto result = framework::MakeProgressResult<float, std::shared_ptr<engine::Component>>();
-    auto load = DoLoad(result, name, nullptr, kind);
-    auto self = weak_from_this().lock();
-    framework::RoutineRunner::Instance().StartBound(self ? KeepAlive(self, std::move(load)) : std::move(load), result);
-    return result;
+    return StartLoad(name, nullptr, kind);
 }
 
 ComponentResultPtr FerlowUIViewLocator::LoadWindowAsyncOfKind(std::shared_ptr<IWindowManager> windowManager,
                                                               const std::string& name, const ComponentKind& kind) {
     if (!windowManager) windowManager = GetDefaultWindowManager();
+    return StartLoad(name, std::move(windowManager), kind);
+}
+
+ComponentResultPtr FerlowUIViewLocator::StartLoad(const std::string& name,
+                                                  std::shared_ptr<IWindowManager> windowManager,
+                                                  const ComponentKind& kind) {
     auto result = framework::MakeProgressResult<float, std::shared_ptr<engine::Component>>();
     auto load = DoLoad(result, name, std::move(windowManager), kind);
     auto self = weak_from_this().lock();

@@ -74,6 +74,11 @@ private:
     // the asset is none or not a template.
     std::shared_ptr<engine::GameObject> StoreTemplate(const std::string& name, const std::shared_ptr<engine::Asset>& asset);
     std::shared_ptr<framework::ResourceService> FetchResources();
+    // Starts DoLoad over the frames, keeping the locator alive while it runs
+    // when it is shared; the result comes back at once.
+    framework::ComponentResultPtr StartLoad(const std::string& name,
+                                            std::shared_ptr<framework::IWindowManager> windowManager,
+                                            const framework::ComponentKind& kind);
     // A clone named as the template, and its component of the kind; a clone
     // without one is destroyed and null comes back.
     static std::shared_ptr<engine::Component> CloneComponent(const engine::GameObject& tpl,

@@ -1,5 +1,9 @@
 #include "ui/adapters/bound_views.hpp"
 
+#include <string>
+
+#include "framework/composite_format.hpp"
+
 namespace framework {
 
 void BoundViews::Collect(const engine::GameObject* first, const engine::GameObject* second) {
@@ -13,6 +17,12 @@ void BoundViews::Collect(const engine::GameObject* first, const engine::GameObje
     if (!a.adapter) a = FindBindingAdapter(second);
     adapter_component_ = a.component;
     adapter_ = a.adapter;
+}
+
+void BoundViews::WarnIfEmpty(const char* listKind, const engine::GameObject* root, ILog& log) const {
+    if (!Empty() || !log.IsWarnEnabled()) return;
+    log.Warn(CompositeFormat(std::string("The ") + listKind + "'s Item named '{0}' is missing view script.",
+                             {root ? root->Name() : std::string()}));
 }
 
 void BoundViews::Apply(const ObjectRef& dataContext, const std::shared_ptr<IList>& emptyList, ILog& log) const {

@@ -18,6 +18,9 @@ public:
     UIView* view() const { return engine::Alive(view_).get(); }
     IBindingAdapter* bindingAdapter() const { return engine::Alive(adapter_component_) ? adapter_ : nullptr; }
     bool Empty() const { return !view() && !bindingAdapter(); }
+    // Warns on `log`, naming the item `root` of the `listKind`, when
+    // nothing was found.
+    void WarnIfEmpty(const char* listKind, const engine::GameObject* root, ILog& log) const;
 
     // The element becomes the view's data context; a nested adapter shows it
     // when it is a list, else EMPTY_LIST (warning on `log` when the element

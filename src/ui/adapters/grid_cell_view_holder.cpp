@@ -1,7 +1,5 @@
 #include "ui/adapters/grid_cell_view_holder.hpp"
 
-#include "framework/composite_format.hpp"
-
 namespace framework {
 
 ILog& GridCellViewHolder::log() {
@@ -14,16 +12,8 @@ const std::shared_ptr<IList>& GridCellViewHolder::EMPTY_LIST = EmptyList();
 
 void GridCellViewHolder::CollectViews() {
     CellViewsHolder::CollectViews();  // finds the views child
-    engine::GameObject* go = rootObject();
     engine::RectTransform* child = views();
-    views_.Collect(go, child ? child->gameObject() : nullptr);
-    if (views_.Empty() && log().IsWarnEnabled())
-        log().Warn(CompositeFormat("The GridView's Item named '{0}' is missing view script.",
-                                   {go ? go->Name() : std::string()}));
-}
-
-void GridCellViewHolder::UpdateDataContext(const ObjectRef& dataContext) {
-    views_.Apply(dataContext, EMPTY_LIST, log());
+    CollectBoundViews("GridView", rootObject(), child ? child->gameObject() : nullptr);
 }
 
 }  // namespace framework

@@ -5,23 +5,16 @@
 #include <memory>
 
 #include "framework/listview/views_holder.hpp"
-#include "ui/adapters/bound_views.hpp"
+#include "ui/adapters/bound_views_holder.hpp"
 
 namespace framework {
 
-class GridCellViewHolder : public listview::CellViewsHolder {
+class GridCellViewHolder : public BoundViewsHolder<GridCellViewHolder, listview::CellViewsHolder> {
 public:
     static ILog& log();
     static const std::shared_ptr<IList>& EMPTY_LIST;
 
-    UIView* view() const { return views_.view(); }
-    IBindingAdapter* bindingAdapter() const { return views_.bindingAdapter(); }
-
     void CollectViews() override;
-    virtual void UpdateDataContext(const ObjectRef& dataContext);
-
-private:
-    BoundViews views_;
 };
 
 }  // namespace framework

@@ -1,7 +1,5 @@
 #include "ui/adapters/list_item_view_holder.hpp"
 
-#include "framework/composite_format.hpp"
-
 namespace framework {
 
 ILog& ListItemViewHolder::log() {
@@ -17,10 +15,7 @@ void ListItemViewHolder::CollectViews() {
     engine::GameObject* go = rootObject();
     csf_ = go ? go->GetComponentShared<engine::ContentSizeFitter>() : nullptr;
     if (auto* csf = CSF()) csf->SetEnabled(false);
-    views_.Collect(go);
-    if (views_.Empty() && log().IsWarnEnabled())
-        log().Warn(CompositeFormat("The ListView's Item named '{0}' is missing view script.",
-                                   {go ? go->Name() : std::string()}));
+    CollectBoundViews("ListView", go);
 }
 
 void ListItemViewHolder::MarkForRebuild() {
@@ -31,10 +26,6 @@ void ListItemViewHolder::MarkForRebuild() {
 void ListItemViewHolder::UnmarkForRebuild() {
     if (auto* csf = CSF()) csf->SetEnabled(false);
     BaseItemViewsHolder::UnmarkForRebuild();
-}
-
-void ListItemViewHolder::UpdateDataContext(const ObjectRef& dataContext) {
-    views_.Apply(dataContext, EMPTY_LIST, log());
 }
 
 }  // namespace framework

@@ -6,11 +6,11 @@
 
 #include "engine/ui/content_size_fitter.hpp"
 #include "framework/listview/views_holder.hpp"
-#include "ui/adapters/bound_views.hpp"
+#include "ui/adapters/bound_views_holder.hpp"
 
 namespace framework {
 
-class ListItemViewHolder : public listview::BaseItemViewsHolder {
+class ListItemViewHolder : public BoundViewsHolder<ListItemViewHolder, listview::BaseItemViewsHolder> {
 public:
     // The framework's logger for this class.
     static ILog& log();
@@ -18,19 +18,12 @@ public:
     // every holder.
     static const std::shared_ptr<IList>& EMPTY_LIST;
 
-    UIView* view() const { return views_.view(); }
-    IBindingAdapter* bindingAdapter() const { return views_.bindingAdapter(); }
-
     void CollectViews() override;
     void MarkForRebuild() override;
     void UnmarkForRebuild() override;
-    // The row's element reaches the view (as data context) and the nested
-    // adapter (as its Items). Subclasses may fill more.
-    virtual void UpdateDataContext(const ObjectRef& dataContext);
 
 private:
     engine::ContentSizeFitter* CSF() const { return engine::Alive(csf_).get(); }
-    BoundViews views_;
     std::weak_ptr<engine::ContentSizeFitter> csf_;
 };
 
