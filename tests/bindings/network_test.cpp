@@ -12,6 +12,7 @@
 #include "engine/exceptions.hpp"
 #include "engine/main_thread.hpp"
 #include "lua/lua_env.hpp"
+#include "support/lua_env_fixture.hpp"
 #include "support/tcp_peer.hpp"
 
 namespace {
@@ -74,20 +75,12 @@ protected:
     }
 
     static lua::LuaEnv& Env() { return lua::LuaEnv::Shared(); }
-    static void Run(const std::string& code) { Env().DoString(code, "=test"); }
+    static void Run(const std::string& code) { ferlow_test::RunLua(Env(), code); }
     template <class T>
     static T Eval(const std::string& code) {
-        auto results = Env().DoString(code, "=test");
-        return results.empty() ? lua::LuaRef().As<T>() : results[0].As<T>();
+        return ferlow_test::EvalLua<T>(Env(), code);
     }
-    static std::string ErrorOf(const std::string& code) {
-        try {
-            Run(code);
-        } catch (const engine::LuaException& e) {
-            return e.what();
-        }
-        return {};
-    }
+    static std::string ErrorOf(const std::string& code) { return ferlow_test::LuaErrorOf(Env(), code); }
     static std::string Calls() { return Eval<std::string>("return Calls()"); }
     static int CallCount() { return Eval<int>("return #calls"); }
     static bool WaitForCalls(int n) {

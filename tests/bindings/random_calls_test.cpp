@@ -117,6 +117,16 @@ for _, c in ipairs(catalogue) do
 end
 
 local rounds = 12
+-- Assigns `rounds` random values to each named property of `target`.
+local function assignRandomly(target, names, className)
+    for _, name in ipairs(names) do
+        for _ = 1, rounds do
+            local v = pick()
+            local ok, err = pcall(function() target[name] = v end)
+            check(ok, err, className .. "." .. name)
+        end
+    end
+end
 for _, c in ipairs(catalogue) do
     local cls = c.class
     -- Static state outlives this test (AppConst.LuaPath, Time.timeScale ...):
@@ -131,13 +141,7 @@ for _, c in ipairs(catalogue) do
         check(ok, v, c.name .. "." .. name)
         if ok and type(v) == "userdata" then pool[#pool + 1] = v end
     end
-    for _, name in ipairs(c.staticSetters) do
-        for _ = 1, rounds do
-            local v = pick()
-            local ok, err = pcall(function() cls[name] = v end)
-            check(ok, err, c.name .. "." .. name)
-        end
-    end
+    assignRandomly(cls, c.staticSetters, c.name)
     for _, name in ipairs(c.statics) do
         for _ = 1, rounds do
             local a, n = args()
@@ -165,13 +169,7 @@ for _, c in ipairs(catalogue) do
                 local ok, err = pcall(function() return self[name] end)
                 check(ok, err, c.name .. "." .. name)
             end
-            for _, name in ipairs(c.setters) do
-                for _ = 1, rounds do
-                    local v = pick()
-                    local ok, err = pcall(function() self[name] = v end)
-                    check(ok, err, c.name .. "." .. name)
-                end
-            end
+            assignRandomly(self, c.setters, c.name)
         end
     end
     for name, v in pairs(saved) do

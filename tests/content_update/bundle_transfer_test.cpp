@@ -14,35 +14,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using content_update_test::CutShort;
 using content_update_test::DownloaderTest;
 using content_update_test::Info;
 using content_update_test::Pattern;
+using content_update_test::Stalled;
 using ferlow_test::HttpTestServer;
 using ferlow_test::ReadFile;
 using framework::BundleInfoPtr;
 using Script::Downloader::BundleList;
 using Script::Downloader::ProgressPtr;
 
-HttpTestServer::Response Stalled(std::string body, size_t after) {
-    HttpTestServer::Response r;
-    r.body = std::move(body);
-    r.stallAfter = after;
-    return r;
-}
-
-class BundleTransferTest : public DownloaderTest {
-protected:
-    // Steps frames until `condition` holds (false after 10 s).
-    bool StepUntil(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            eng.Step();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
-};
+class BundleTransferTest : public DownloaderTest {};
 
 TEST_F(BundleTransferTest, CountsStartFromPresentBundlesAndIncludeInFlightBytes) {
     const std::string b = Pattern(200, 'b'), c = Pattern(300, 'c');
@@ -182,10 +165,7 @@ TEST_F(BundleTransferTest, FailureAbortsTheOthersKeepsFinishedOnesAndPublishesNo
 
 TEST_F(BundleTransferTest, FailedTransferLeavesNoFileUnderTheBundlesName) {
     server.SetStatus("/missing.bundle", 404, "not found page");
-    HttpTestServer::Response cut;
-    cut.body = Pattern(4000);
-    cut.cutAfter = 1500;
-    server.Route("/cut.bundle", cut);
+    server.Route("/cut.bundle", CutShort(Pattern(4000), 1500));
     dir.Write("persist/bundles/blocked", "a file where a folder is needed");
     struct Case {
         std::string file;

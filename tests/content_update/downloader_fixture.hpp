@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "content_update/web_request_downloader.hpp"
@@ -17,6 +17,7 @@
 #include "framework/bundles/bundle_folders.hpp"
 #include "support/http_test_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace content_update_test {
 
@@ -81,6 +82,23 @@ inline std::string Pattern(size_t size, char seed = 'A') {
     return text;
 }
 
+// A response that sends `after` bytes of `body`, then nothing until the
+// server releases its stalls.
+inline ferlow_test::HttpTestServer::Response Stalled(std::string body, size_t after) {
+    ferlow_test::HttpTestServer::Response r;
+    r.body = std::move(body);
+    r.stallAfter = after;
+    return r;
+}
+
+// A response whose connection closes after `after` bytes of `body`.
+inline ferlow_test::HttpTestServer::Response CutShort(std::string body, size_t after) {
+    ferlow_test::HttpTestServer::Response r;
+    r.body = std::move(body);
+    r.cutAfter = after;
+    return r;
+}
+
 class DownloaderTest : public ::testing::Test {
 protected:
     std::shared_ptr<WebRequestDownloader> Make(int maxTaskCount = 0) {
@@ -88,19 +106,14 @@ protected:
     }
     std::string Storable(const std::string& rel = {}) const { return framework::BundleFolders::StorableFolder() + rel; }
 
+    // Steps frames until `condition` holds (false after 10 s).
+    bool StepUntil(const std::function<bool()>& condition, int* frames = nullptr) {
+        return ferlow_test::StepUntil(eng, condition, std::chrono::microseconds(200), std::chrono::seconds(10), frames);
+    }
     // Steps frames until the result is done (false after 10 s); counts them.
     template <class R>
     bool StepUntilDone(const std::shared_ptr<R>& result, int* frames = nullptr) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int n = 0;
-        while (!result->IsDone()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            eng.Step();
-            ++n;
-            if (!result->IsDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        if (frames) *frames = n;
-        return true;
+        return StepUntil([&] { return result->IsDone(); }, frames);
     }
     // The message of a failed result ("" when it did not fail).
     template <class R>

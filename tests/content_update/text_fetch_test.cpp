@@ -13,8 +13,10 @@
 
 namespace {
 
+using content_update_test::CutShort;
 using content_update_test::DownloaderTest;
 using content_update_test::Pattern;
+using content_update_test::Stalled;
 using ferlow_test::HttpTestServer;
 using Script::Downloader::ProgressPtr;
 using Script::Downloader::WebRequestDownloader;
@@ -23,9 +25,7 @@ using Script::Downloader::WebRequestDownloader;
 std::string DirectError(const std::string& url) {
     auto request = engine::WebRequest::Get(url);
     request->SendWebRequest();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!request->IsDone() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ferlow_test::WaitUntil([&] { return request->IsDone(); });
     return request->Error();
 }
 
@@ -79,10 +79,7 @@ TEST_F(TextFetchTest, UnknownBodySizePublishesOnlyTheFirstProgress) {
 
 TEST_F(TextFetchTest, FailedTransfersEndWithTheRequestsErrorText) {
     server.SetStatus("/missing.txt", 404, "not here");
-    HttpTestServer::Response cut;
-    cut.body = Pattern(4000);
-    cut.cutAfter = 1000;
-    server.Route("/cut.txt", cut);
+    server.Route("/cut.txt", CutShort(Pattern(4000), 1000));
     const std::string refused = "http://127.0.0.1:" + std::to_string(HttpTestServer::UnusedPort()) + "/";
     struct Case {
         std::string base, path;
@@ -132,10 +129,7 @@ TEST_F(TextFetchTest, ManifestIsParsedOrFailsWithTheParsersError) {
 }
 
 TEST_F(TextFetchTest, HangingServerIsEndedByTheStallTimeout) {
-    HttpTestServer::Response hang;
-    hang.body = Pattern(100);
-    hang.stallAfter = 0;
-    server.Route("/hang.txt", hang);
+    server.Route("/hang.txt", Stalled(Pattern(100), 0));
     const auto saved = engine::WebRequest::DefaultSettings();
     engine::WebRequest::SetDefaultSettings({5.0, 0.3});
     auto result = Make()->DownloadVersion("hang.txt");
@@ -147,10 +141,7 @@ TEST_F(TextFetchTest, HangingServerIsEndedByTheStallTimeout) {
 }
 
 TEST_F(TextFetchTest, AbandonedRoutineReleasesItsRequest) {
-    HttpTestServer::Response hang;
-    hang.body = Pattern(100);
-    hang.stallAfter = 10;
-    server.Route("/manifest.dat", hang);
+    server.Route("/manifest.dat", Stalled(Pattern(100), 10));
     auto result = Make()->DownloadManifest("manifest.dat");
     ASSERT_TRUE(server.WaitForInFlight(1));
     eng.Shutdown();  // stops every routine

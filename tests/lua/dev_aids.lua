@@ -1,14 +1,10 @@
 -- The Test component and the Readme asset.
+local logged = require("support.check").logged
+
 local go = Engine.GameObject("aids")
 local test = go:AddComponent("Test")
 assert(test ~= nil)
 host.frames(1)
-local function logged(text)
-    for _, e in ipairs(host.logs()) do
-        if e.message:find(text, 1, true) then return true end
-    end
-    return false
-end
 assert(logged("Test: weak cache filled with 16 entries"))
 collectgarbage()
 assert(test.CacheCount == 0, "nothing else holds the cached tables")

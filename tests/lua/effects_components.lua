@@ -1,14 +1,7 @@
 -- The mesh effects, interaction components and utilities as scripts reach
 -- them: fields, overloads, callbacks and error texts, in a running host.
 local testing = require("support.check")
-local check, failure = testing.check, testing.failure
-
-local function logged(text)
-    for _, e in ipairs(host.logs()) do
-        if e.message:find(text, 1, true) then return true end
-    end
-    return false
-end
+local check, failure, logged = testing.check, testing.failure, testing.logged
 
 -- UIPolygon: both DrawPolygon forms, the empty list and a wrong argument.
 local polyGo = Engine.GameObject("poly")

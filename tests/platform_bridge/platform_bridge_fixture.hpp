@@ -5,7 +5,6 @@
 // one VM for the whole binary with the test platform jar on its class path.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,9 @@
 #include "lua/lua_env.hpp"
 #include "platform_bridge/platform_invoke.hpp"
 #include "startup/launcher.hpp"
+#include "support/java_test_vm.hpp"
+#include "support/lua_env_fixture.hpp"
+#include "support/wait_until.hpp"
 
 namespace ferlow_test {
 
@@ -43,33 +45,17 @@ protected:
     }
 
     // Skips the case when the build has no Java VM or no test platform jar.
-    void RequireJava() {
-#if !defined(FERLOW_HAS_JNI) || !defined(FERLOW_TEST_PLATFORM_JAR)
-        GTEST_SKIP() << "built without the Java bridge";
-#else
-        engine::JavaBridge::SetClassPath({FERLOW_TEST_PLATFORM_JAR});
-        ASSERT_TRUE(engine::JavaBridge::Start()) << engine::JavaBridge::UnavailableReason();
-#endif
-    }
+    void RequireJava() { StartTestJavaVm(); }
 
     static lua::LuaEnv& Env() { return lua::LuaEnv::Shared(); }
-    static void Run(const std::string& code) { Env().DoString(code, "=test"); }
+    static void Run(const std::string& code) { RunLua(Env(), code); }
     template <class T>
     static T Eval(const std::string& code) {
-        auto r = Env().DoString(code, "=test");
-        return r.empty() ? lua::LuaRef().As<T>() : r[0].As<T>();
+        return EvalLua<T>(Env(), code);
     }
 
     // Steps frames until `done` holds; false after 10 s.
-    bool StepUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            eng.Step();
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& done) { return ferlow_test::StepUntil(eng, done); }
 
     // The messages logged at `type` that start with `prefix`.
     std::vector<std::string> Logged(engine::LogType type, const std::string& prefix) const {

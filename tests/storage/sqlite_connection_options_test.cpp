@@ -18,6 +18,7 @@ namespace {
 using storage::SqliteConnection;
 using storage::SqliteConnectionOptions;
 using storage::SqliteJournalMode;
+using storage::testing::ExpectSqliteError;
 using storage::testing::RawDb;
 using ferlow_test::TempDir;
 
@@ -86,26 +87,15 @@ TEST(SqliteConnectionKeys, ForeignKeysAndJournalModeAreApplied) {
     EXPECT_EQ(Scalar(c, "PRAGMA journal_mode"), "wal");
     auto command = c->CreateCommand();
     command->SetCommandText("CREATE TABLE p(id INTEGER PRIMARY KEY); CREATE TABLE q(p INTEGER REFERENCES p(id)); INSERT INTO q VALUES (7)");
-    try {
-        command->ExecuteNonQuery();
-        ADD_FAILURE() << "the foreign key was not enforced";
-    } catch (const engine::SqliteException& e) {
-        EXPECT_STREQ(e.what(), "FOREIGN KEY constraint failed");
-        EXPECT_EQ(e.ErrorCode(), SQLITE_CONSTRAINT);
-    }
+    ExpectSqliteError([&] { command->ExecuteNonQuery(); }, SQLITE_CONSTRAINT, "FOREIGN KEY constraint failed");
 }
 
 TEST(SqliteConnectionKeys, FailIfMissingAndReadOnlyDoNotCreateTheFile) {
     TempDir dir;
     for (const char* key : {";FailIfMissing=True", ";Read Only=True"}) {
         auto c = SqliteConnection::Create("Data Source=" + (dir / "absent.db").string() + key);
-        try {
-            c->Open();
-            ADD_FAILURE() << key << ": opened";
-        } catch (const engine::SqliteException& e) {
-            EXPECT_STREQ(e.what(), "unable to open database file");
-            EXPECT_EQ(e.ErrorCode(), SQLITE_CANTOPEN);
-        }
+        SCOPED_TRACE(key);
+        ExpectSqliteError([&] { c->Open(); }, SQLITE_CANTOPEN, "unable to open database file");
         EXPECT_FALSE(c->IsOpen());
         EXPECT_FALSE(std::filesystem::exists((dir / "absent.db").string())) << key;
     }

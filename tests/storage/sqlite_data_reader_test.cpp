@@ -15,6 +15,7 @@ using storage::SqliteBlob;
 using storage::SqliteConnection;
 using storage::SqliteDataReader;
 using storage::SqliteValue;
+using storage::testing::ExpectSqliteError;
 using storage::testing::RawDb;
 using ferlow_test::TempDir;
 using Strings = std::vector<std::string>;
@@ -121,13 +122,9 @@ TEST_F(SqliteReaderTest, ABatchRunsInOrderAroundItsResultSets) {
 }
 
 TEST_F(SqliteReaderTest, AFailingStatementStopsTheBatch) {
-    try {
-        Run("CREATE TABLE a(x); INSERT INTO a VALUES (1); SELECT * FROM nowhere; INSERT INTO a VALUES (2)");
-        ADD_FAILURE() << "no error";
-    } catch (const engine::SqliteException& e) {
-        EXPECT_STREQ(e.what(), "no such table: nowhere");
-        EXPECT_EQ(e.ErrorCode(), SQLITE_ERROR);
-    }
+    ExpectSqliteError(
+        [&] { Run("CREATE TABLE a(x); INSERT INTO a VALUES (1); SELECT * FROM nowhere; INSERT INTO a VALUES (2)"); },
+        SQLITE_ERROR, "no such table: nowhere");
     EXPECT_EQ(RawDb(path).Rows("SELECT x FROM a"), Strings{"1"});
 }
 
@@ -194,13 +191,7 @@ TEST_F(SqliteReaderTest, ClosingTheConnectionClosesItsReadersAndFreesTheFile) {
     RawDb after(path);
     EXPECT_EQ(after.Rows("SELECT count(*) FROM v"), Strings{"2"}) << "statements not yet run stay unrun";
     EXPECT_EQ(after.Exec("BEGIN EXCLUSIVE; COMMIT;", false), SQLITE_OK);
-    try {
-        Run("SELECT 1");
-        ADD_FAILURE() << "ran on a closed connection";
-    } catch (const engine::SqliteException& e) {
-        EXPECT_STREQ(e.what(), "The connection is not open");
-        EXPECT_EQ(e.ErrorCode(), SQLITE_MISUSE);
-    }
+    ExpectSqliteError([&] { Run("SELECT 1"); }, SQLITE_MISUSE, "The connection is not open");
     connection->Open();
     EXPECT_EQ(Column0(Run("SELECT count(*) FROM v")), Strings{"2"});
 }

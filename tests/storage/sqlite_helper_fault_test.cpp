@@ -13,6 +13,7 @@
 namespace {
 
 using Script::Utility::SQLiteHelper;
+using storage::testing::ExpectSqliteError;
 using storage::testing::RawDb;
 using ferlow_test::TempDir;
 using Strings = SQLiteHelper::Strings;
@@ -22,18 +23,6 @@ protected:
     void SetUp() override {
         RawDb(path).Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'one');");
     }
-    // Runs op, which must raise a SqliteException with this code and message.
-    template <typename Op>
-    void ExpectSqliteError(Op op, int code, const std::string& message) {
-        try {
-            op();
-            ADD_FAILURE() << "no error, expected " << message;
-        } catch (const engine::SqliteException& e) {
-            EXPECT_EQ(e.ErrorCode(), code) << e.what();
-            EXPECT_EQ(std::string(e.what()), message);
-        }
-    }
-
     TempDir dir;
     std::string path = (dir / "save.db").string();
 };

@@ -15,6 +15,7 @@
 namespace {
 
 using Script::Utility::SQLiteHelper;
+using storage::testing::ExpectSqliteError;
 using storage::testing::LogCapture;
 using storage::testing::RawDb;
 using storage::testing::StatementTrace;
@@ -234,15 +235,7 @@ TEST_F(SQLiteHelperTest, SqlErrorsCarrySqlitesMessageAndCode) {
          SQLITE_CONSTRAINT},
         {[](SQLiteHelper& h) { h.CreateTable("player", {"id"}, {"INTEGER"}); }, "table player already exists", SQLITE_ERROR},
     };
-    for (const auto& c : cases) {
-        try {
-            c.run(*helper);
-            ADD_FAILURE() << c.message << ": no error";
-        } catch (const engine::SqliteException& e) {
-            EXPECT_EQ(e.what(), c.message);
-            EXPECT_EQ(e.ErrorCode(), c.code) << c.message;
-        }
-    }
+    for (const auto& c : cases) ExpectSqliteError([&] { c.run(*helper); }, c.code, c.message);
     EXPECT_EQ(Players().size(), 4u);
 }
 
@@ -278,13 +271,8 @@ TEST(SQLiteHelperOpen, FileInAMissingFolderIsLoggedAndTheFirstStatementRaises) {
     ASSERT_FALSE(log.Lines().empty());
     EXPECT_EQ(log.Lines().back().Type, engine::LogType::Log);
     EXPECT_EQ(log.Lines().back().Text, "unable to open database file");
-    try {
-        helper.ReadFullTable("player");
-        ADD_FAILURE() << "no error";
-    } catch (const engine::SqliteException& e) {
-        EXPECT_EQ(std::string(e.what()), "The connection is not open: unable to open database file");
-        EXPECT_EQ(e.ErrorCode(), SQLITE_CANTOPEN);
-    }
+    ExpectSqliteError([&] { helper.ReadFullTable("player"); }, SQLITE_CANTOPEN,
+                      "The connection is not open: unable to open database file");
     EXPECT_FALSE(std::filesystem::exists((dir / "no").string()));
     EXPECT_NO_THROW(helper.CloseConnection());
 }

@@ -2,6 +2,7 @@
 // Shared pieces of the storage tests: a capture of the statements SQLite
 // actually runs, a capture of the engine log, and a plain SQLite connection
 // that sets up and checks files independently of the code under test.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -9,10 +10,23 @@
 #include <vector>
 
 #include "engine/debug.hpp"
+#include "engine/exceptions.hpp"
 #include "engine/main_thread.hpp"
 #include "support/temp_dir.hpp"
 
 namespace storage::testing {
+
+// Runs `op`, which must raise a SqliteException with this code and message.
+template <typename Op>
+void ExpectSqliteError(Op&& op, int code, const std::string& message) {
+    try {
+        op();
+        ADD_FAILURE() << "no error, expected " << message;
+    } catch (const engine::SqliteException& e) {
+        EXPECT_EQ(e.ErrorCode(), code) << e.what();
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
 
 // Every statement text SQLite starts running on a connection, as SQLite saw it.
 class StatementTrace {

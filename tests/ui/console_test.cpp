@@ -3,17 +3,12 @@
 // measured, bad templates, and a screenshot against a reference image.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "console_scene.hpp"
 #include "engine/debug.hpp"
 #include "engine/exceptions.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/png_codec.hpp"
-#include "engine/render/render_texture.hpp"
-#include "engine/render/texture_readback.hpp"
-#include "engine/assets/texture_2d.hpp"
 #include "engine/ui/clipboard.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/ui_fixture.hpp"
@@ -21,6 +16,7 @@
 #include "framework/routine.hpp"
 #include "framework/views/window.hpp"
 #include "framework/views/window_manager.hpp"
+#include "support/reference_image.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/ferlow_ui_view_locator.hpp"
 #include "view_bundles.hpp"
@@ -337,21 +333,6 @@ protected:
         canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
         canvas->worldCamera = std::static_pointer_cast<engine::Camera>(cam->shared_from_this());
     }
-    std::shared_ptr<engine::Texture2D> Capture(const std::string& file) {
-        auto image = engine::CreateTexture(kW, kH);
-        auto rt = engine::RenderTexture::GetTemporary(kW, kH, 24);
-        engine::RenderTexture::SetActive(rt);
-        cam->SetTargetTexture(rt);
-        cam->clearFlags = engine::CameraClearFlags::SolidColor;
-        cam->backgroundColor = {0.3f, 0.35f, 0.3f, 1};
-        cam->Render();
-        engine::ReadPixels(*image, engine::Rect(0, 0, kW, kH), 0, 0);
-        engine::WriteAllBytes(file, engine::EncodeToPNG(*image));
-        cam->SetTargetTexture(nullptr);
-        engine::RenderTexture::SetActive(nullptr);
-        engine::RenderTexture::ReleaseTemporary(rt);
-        return engine::LoadPngFile(file);
-    }
     engine::Camera* cam = nullptr;
     ferlow_test::TempDir tmp;
 };
@@ -371,23 +352,10 @@ TEST_F(ConsoleScreenshot, LinesOfDifferentHeightsMatchTheReferenceImage) {
     EXPECT_GT(View().GetItemSize(1), 1.5f * View().GetItemSize(0));
     EXPECT_GT(View().GetItemSize(2), View().GetItemSize(1));
 
-    auto frame = Capture((tmp / "console.png").string());
-    const std::string reference = std::string(FERLOW_SOURCE_DIR) + "/tests/data/console_lines.png";
-    if (std::getenv("FERLOW_UPDATE_REFERENCE")) {
-        engine::WriteAllBytes(reference, engine::EncodeToPNG(*frame));
-        GTEST_SKIP() << "reference written to " << reference;
-    }
-    auto expected = engine::LoadPngFile(reference);
-    ASSERT_EQ(frame->width(), expected->width());
-    ASSERT_EQ(frame->height(), expected->height());
-    int worst = 0;
-    long differing = 0;
-    for (size_t i = 0; i < frame->Pixels().size(); ++i) {
-        int d = std::abs(int(frame->Pixels()[i]) - int(expected->Pixels()[i]));
-        worst = std::max(worst, d);
-        differing += d > 3;
-    }
-    EXPECT_LE(worst, 3) << "largest channel difference from the reference; " << differing << " channels differ";
+    auto frame = ferlow_test::CapturePng(*cam, kW, kH, (tmp / "console.png").string(), {0.3f, 0.35f, 0.3f, 1});
+    const std::string reference = "tests/data/console_lines.png";
+    if (ferlow_test::RewriteReference(*frame, reference)) GTEST_SKIP() << "reference written to " << reference;
+    EXPECT_TRUE(ferlow_test::MatchesReference(*frame, reference));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // class path, plus an engine so that hand-overs to the main thread run.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +11,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/java/java_bridge.hpp"
+#include "support/java_test_vm.hpp"
+#include "support/wait_until.hpp"
 
 namespace ferlow_test {
 
@@ -44,14 +45,7 @@ public:
 
 class JavaBridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-#if !defined(FERLOW_HAS_JNI) || !defined(FERLOW_TEST_PLATFORM_JAR)
-        GTEST_SKIP() << "built without the Java bridge";
-#else
-        engine::JavaBridge::SetClassPath({FERLOW_TEST_PLATFORM_JAR});
-        ASSERT_TRUE(engine::JavaBridge::Start()) << engine::JavaBridge::UnavailableReason();
-#endif
-    }
+    void SetUp() override { StartTestJavaVm(); }
 
     // One request the way platform code is asked: a fresh object, a call with
     // (text, reply proxy), both handles released afterwards.
@@ -62,15 +56,7 @@ protected:
     }
 
     // Steps frames until `done` holds; false after 10 s.
-    bool StepUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            eng.Step();
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& done) { return ferlow_test::StepUntil(eng, done); }
 
     engine::Engine eng;
     std::shared_ptr<engine::Scene> scene = eng.CreateScene("Java");

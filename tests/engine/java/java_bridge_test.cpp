@@ -92,6 +92,14 @@ std::vector<JavaValue> Args(const std::string& request) {
     auto reply = std::make_shared<RecordingProxy>();
     return {request, reply->GetProxyObject()};
 }
+// The Java object of a proxy that answers nothing, said to implement `type`.
+JavaObject ProxyObjectOf(const std::string& type) {
+    struct Silent : JavaProxy {
+        explicit Silent(const std::string& t) : JavaProxy(t) {}
+        JavaValue Invoke(const std::string&, const std::vector<JavaValue>&) override { return {}; }
+    };
+    return std::make_shared<Silent>(type)->GetProxyObject();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JavaFailureTest,
@@ -115,23 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WrongArgumentTypes", [] { Platform().CallInt("CalledByOrvyn3d", {42, "x"}); },
                     "no overload of com.morvane.ferlow.player.Function4Orvyn.CalledByOrvyn3d takes "
                     "(java.lang.Integer, java.lang.String)"},
-        FailureCase{"ProxyOfMissingInterface",
-                    [] {
-                        struct P : JavaProxy {
-                            P() : JavaProxy("com.example.NoSuchInterface") {}
-                            JavaValue Invoke(const std::string&, const std::vector<JavaValue>&) override { return {}; }
-                        };
-                        std::make_shared<P>()->GetProxyObject();
-                    },
+        FailureCase{"ProxyOfMissingInterface", [] { ProxyObjectOf("com.example.NoSuchInterface"); },
                     "java.lang.ClassNotFoundException: com.example.NoSuchInterface"},
-        FailureCase{"ProxyOfAClass",
-                    [] {
-                        struct P : JavaProxy {
-                            P() : JavaProxy("java.lang.String") {}
-                            JavaValue Invoke(const std::string&, const std::vector<JavaValue>&) override { return {}; }
-                        };
-                        std::make_shared<P>()->GetProxyObject();
-                    },
+        FailureCase{"ProxyOfAClass", [] { ProxyObjectOf("java.lang.String"); },
                     "java.lang.String is not an interface"}),
     [](const auto& info) { return std::string(info.param.name); });
 

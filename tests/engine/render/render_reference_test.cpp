@@ -2,7 +2,6 @@
 // libpng and compare.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "engine/assets/texture_2d.hpp"
@@ -15,6 +14,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
+#include "support/reference_image.hpp"
 #include "support/temp_dir.hpp"
 #include "../ui/ui_fixture.hpp"
 
@@ -24,28 +24,6 @@ using engine::Color;
 
 class RenderTest : public ui_test::UiFixture {
 protected:
-    // Renders the camera into a temporary target the way screenshots do,
-    // and returns the PNG file it wrote, decoded again.
-    std::shared_ptr<engine::Texture2D> Capture(engine::Camera& cam, int w, int h, const std::string& file) {
-        auto before_target = cam.targetTexture();
-        auto before_flags = cam.clearFlags;
-        auto before_active = engine::RenderTexture::active();
-        auto image = engine::CreateTexture(w, h);
-        auto rt = engine::RenderTexture::GetTemporary(w, h, 24);
-        engine::RenderTexture::SetActive(rt);
-        cam.SetTargetTexture(rt);
-        cam.clearFlags = engine::CameraClearFlags::SolidColor;
-        cam.backgroundColor = Color::clear();
-        cam.Render();
-        engine::ReadPixels(*image, engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), 0, 0);
-        engine::WriteAllBytes(file, engine::EncodeToPNG(*image));
-        cam.clearFlags = before_flags;
-        cam.SetTargetTexture(before_target);
-        engine::RenderTexture::SetActive(before_active);
-        engine::RenderTexture::ReleaseTemporary(rt);
-        return engine::LoadPngFile(file);
-    }
-
     engine::Camera* MakeCamera() {
         auto go = engine::GameObject::Create("Camera", scene.get());
         return go->AddComponent<engine::Camera>().get();
@@ -59,7 +37,7 @@ TEST_F(RenderTest, ACameraThatDrawsNothingGivesATransparentImageAndIsRestored) {
     cam->clearFlags = engine::CameraClearFlags::Depth;
     auto own = std::make_shared<engine::RenderTexture>(8, 8);
     cam->SetTargetTexture(own);
-    auto png = Capture(*cam, 37, 21, (tmp / "empty.png").string());
+    auto png = ferlow_test::CapturePng(*cam, 37, 21, (tmp / "empty.png").string());
     ASSERT_EQ(png->width(), 37);
     ASSERT_EQ(png->height(), 21);
     for (uint8_t b : png->Pixels()) ASSERT_EQ(b, 0);
@@ -102,25 +80,13 @@ TEST_F(RenderTest, ASmallUiMatchesTheReferenceImage) {
     ct->SetAlignment(engine::TextAnchor::MiddleCenter);
     ct->SetRaycastTarget(false);
 
-    auto frame = Capture(*cam, 120, 80, (tmp / "ui.png").string());
-    const std::string reference = std::string(FERLOW_SOURCE_DIR) + "/tests/engine/render/reference/small_ui.png";
-    if (std::getenv("FERLOW_UPDATE_REFERENCE")) {
-        engine::WriteAllBytes(reference, engine::EncodeToPNG(*frame));
-        GTEST_SKIP() << "reference written to " << reference;
-    }
-    auto expected = engine::LoadPngFile(reference);
-    ASSERT_EQ(frame->width(), expected->width());
-    ASSERT_EQ(frame->height(), expected->height());
-    int worst = 0;
-    for (size_t i = 0; i < frame->Pixels().size(); ++i)
-        worst = std::max(worst, std::abs(int(frame->Pixels()[i]) - int(expected->Pixels()[i])));
-    EXPECT_LE(worst, 3) << "largest channel difference from the reference";
+    auto frame = ferlow_test::CapturePng(*cam, 120, 80, (tmp / "ui.png").string());
+    const std::string reference = "tests/engine/render/reference/small_ui.png";
+    if (ferlow_test::RewriteReference(*frame, reference)) GTEST_SKIP() << "reference written to " << reference;
+    EXPECT_TRUE(ferlow_test::MatchesReference(*frame, reference));
     // Spot checks that hold whatever the font: the opaque background, the
     // red quad blended over it, a checker texel and a transparent one.
-    auto at = [&](int x, int yFromBottom) {
-        const uint8_t* p = &frame->Pixels()[static_cast<size_t>(((79 - yFromBottom) * 120 + x) * 4)];
-        return engine::Color32{p[0], p[1], p[2], p[3]};
-    };
+    auto at = [&](int x, int yFromBottom) { return ferlow_test::PixelFromBottom(*frame, x, yFromBottom); };
     EXPECT_EQ(at(2, 78), (engine::Color32{38, 46, 64, 255}));
     // 70% red over the background: 0.7 * 255 + 0.3 * 38 = 189.9.
     EXPECT_NEAR(at(10, 46).r, 190, 1);

@@ -14,10 +14,7 @@
 #include "localization_package.hpp"
 
 using namespace framework;
-using ferlow_test::LocalizationPackage;
-using ferlow_test::Resources;
-using ferlow_test::StepUntilDone;
-using ferlow_test::Str;
+using namespace ferlow_test;  // the package builders and StepUntilDone
 
 namespace {
 

@@ -8,10 +8,7 @@
 #include "localization_package.hpp"
 
 using namespace framework;
-using ferlow_test::LocalizationPackage;
-using ferlow_test::Resources;
-using ferlow_test::StepUntilDone;
-using ferlow_test::Str;
+using namespace ferlow_test;  // the package builders and StepUntilDone
 
 namespace {
 
@@ -54,6 +51,21 @@ protected:
         return r->Get();
     }
 
+    // The message of the E that loading `culture` fails with.
+    template <class E>
+    std::string FailureOf(XmlLocalizationDataProvider& provider, const std::string& culture) {
+        auto r = provider.Load(CultureInfo(culture));
+        StepUntilDone(eng_, *r);
+        EXPECT_TRUE(r->IsFailed()) << culture;
+        try {
+            r->Get();
+            ADD_FAILURE() << "loading " << culture << " did not fail";
+        } catch (const E& e) {
+            return e.what();
+        }
+        return {};
+    }
+
     engine::Engine eng_;
 };
 
@@ -86,33 +98,19 @@ TEST_P(XmlProviderLayouts, DefaultThenParentThenCultureFolderOverride) {
 TEST_P(XmlProviderLayouts, MissingDefaultFolderFailsNamingIt) {
     LocalizationPackage pkg;
     pkg.Doc("en/ui.xml", Resources(Str("a", "x")));
-    auto r = Provider(pkg)->Load(CultureInfo("en"));
-    StepUntilDone(eng_, *r);
-    ASSERT_TRUE(r->IsFailed());
-    try {
-        r->Get();
-    } catch (const engine::DirectoryNotFoundException& e) {
-        std::string msg = e.what();
-        EXPECT_NE(msg.find("The localization folder \"default\" is missing: "), std::string::npos) << msg;
-        EXPECT_NE(msg.find("Resources/LuaLocalizations/default"), std::string::npos) << msg;
-    }
+    const std::string msg = FailureOf<engine::DirectoryNotFoundException>(*Provider(pkg), "en");
+    EXPECT_NE(msg.find("The localization folder \"default\" is missing: "), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Resources/LuaLocalizations/default"), std::string::npos) << msg;
 }
 
 TEST_P(XmlProviderLayouts, MalformedDocumentFailsNamingTheFile) {
     auto pkg = LayeredPackage();
     pkg.Doc("zh-CN/z_broken.xml", "<resources>\n  <string name=\"a\">x</string>\n  <string name=\"b\">\n</resources>");
     auto provider = Provider(pkg);
-    auto r = provider->Load(CultureInfo("zh-CN"));
-    StepUntilDone(eng_, *r);
-    ASSERT_TRUE(r->IsFailed());
-    try {
-        r->Get();
-    } catch (const engine::FormatException& e) {
-        std::string msg = e.what();
-        EXPECT_NE(msg.find("Resources/LuaLocalizations/zh-CN/z_broken.xml: malformed XML at offset"), std::string::npos)
-            << msg;
-        EXPECT_NE(msg.find("Start-end tags mismatch"), std::string::npos) << msg;
-    }
+    const std::string msg = FailureOf<engine::FormatException>(*provider, "zh-CN");
+    EXPECT_NE(msg.find("Resources/LuaLocalizations/zh-CN/z_broken.xml: malformed XML at offset"), std::string::npos)
+        << msg;
+    EXPECT_NE(msg.find("Start-end tags mismatch"), std::string::npos) << msg;
     // Cultures that do not read the broken folder still load.
     EXPECT_TRUE(LoadOk(*provider, "fr"));
 }
@@ -120,16 +118,9 @@ TEST_P(XmlProviderLayouts, MalformedDocumentFailsNamingTheFile) {
 TEST_P(XmlProviderLayouts, KeyDefinedInTwoDocumentsOfOneFolderFailsNamingBoth) {
     auto pkg = LayeredPackage();
     pkg.Doc("default/c.xml", Resources(Str("farewell", "Later")));
-    auto r = Provider(pkg)->Load(CultureInfo("en"));
-    StepUntilDone(eng_, *r);
-    ASSERT_TRUE(r->IsFailed());
-    try {
-        r->Get();
-    } catch (const engine::FormatException& e) {
-        std::string msg = e.what();
-        EXPECT_NE(msg.find("default/c.xml: duplicate key \"farewell\" (also defined in "), std::string::npos) << msg;
-        EXPECT_NE(msg.find("default/a.xml)"), std::string::npos) << msg;
-    }
+    const std::string msg = FailureOf<engine::FormatException>(*Provider(pkg), "en");
+    EXPECT_NE(msg.find("default/c.xml: duplicate key \"farewell\" (also defined in "), std::string::npos) << msg;
+    EXPECT_NE(msg.find("default/a.xml)"), std::string::npos) << msg;
 }
 
 // Reading a zipped package may take frames; the load still ends in a bounded number of them.

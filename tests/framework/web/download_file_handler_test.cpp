@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/web/web_request.hpp"
 #include "framework/web/download_file_handler.hpp"
 #include "support/http_test_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -19,20 +18,12 @@ using engine::WebRequestResult;
 using framework::DownloadFileHandler;
 using ferlow_test::HttpTestServer;
 using ferlow_test::ReadFile;
+using ferlow_test::WaitUntil;
 
 std::string Pattern(size_t size) {
     std::string text(size, '\0');
     for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('A' + i % 23);
     return text;
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 class DownloadFileHandlerTest : public ::testing::Test {

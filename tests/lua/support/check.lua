@@ -14,4 +14,12 @@ function M.failure(f, ...)
     return tostring(err)
 end
 
+-- Whether any engine log line so far holds `text`.
+function M.logged(text)
+    for _, e in ipairs(host.logs()) do
+        if e.message:find(text, 1, true) then return true end
+    end
+    return false
+end
+
 return M

@@ -7,20 +7,16 @@
 // and look at the new image before committing it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/assets/texture_2d.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/png_codec.hpp"
-#include "engine/render/render_texture.hpp"
-#include "engine/render/texture_readback.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_fixture.hpp"
+#include "support/reference_image.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/text_spacing.hpp"
 #include "ui/ui_gradient.hpp"
@@ -40,18 +36,7 @@ protected:
         canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
         canvas->worldCamera = std::static_pointer_cast<engine::Camera>(cam->shared_from_this());
         eng->Step();  // Update: the polygons learn their size before the UI pass
-        auto rt = std::make_shared<engine::RenderTexture>(kW, kH);
-        cam->SetTargetTexture(rt);
-        cam->clearFlags = engine::CameraClearFlags::SolidColor;
-        cam->backgroundColor = Color::clear();
-        cam->Render();
-        engine::RenderTexture::SetActive(rt);
-        auto image = engine::CreateTexture(kW, kH);
-        engine::ReadPixels(*image, engine::Rect(0, 0, kW, kH), 0, 0);
-        engine::RenderTexture::SetActive(nullptr);
-        const std::string file = (tmp / "frame.png").string();
-        engine::WriteAllBytes(file, engine::EncodeToPNG(*image));
-        return engine::LoadPngFile(file);
+        return ferlow_test::CapturePng(*cam, kW, kH, (tmp / "frame.png").string());
     }
 
     ferlow_test::TempDir tmp;
@@ -107,27 +92,12 @@ TEST_F(EffectsFrame, MatchesTheReferenceImage) {
     ct->SetAlignment(engine::TextAnchor::MiddleCenter);
 
     auto frame = RenderToPng();
-    const std::string reference = std::string(FERLOW_SOURCE_DIR) + "/tests/data/ui_effects_frame.png";
-    if (std::getenv("FERLOW_UPDATE_REFERENCE")) {
-        engine::WriteAllBytes(reference, engine::EncodeToPNG(*frame));
-        GTEST_SKIP() << "reference written to " << reference;
-    }
-    auto expected = engine::LoadPngFile(reference);
-    ASSERT_EQ(frame->width(), expected->width());
-    ASSERT_EQ(frame->height(), expected->height());
-    int worst = 0, off = 0;
-    for (size_t i = 0; i < frame->Pixels().size(); ++i) {
-        const int d = std::abs(int(frame->Pixels()[i]) - int(expected->Pixels()[i]));
-        worst = std::max(worst, d);
-        off += d > 3;
-    }
-    EXPECT_LE(worst, 3) << off << " channel values differ by more than 3 from the reference";
+    const std::string reference = "tests/data/ui_effects_frame.png";
+    if (ferlow_test::RewriteReference(*frame, reference)) GTEST_SKIP() << "reference written to " << reference;
+    EXPECT_TRUE(ferlow_test::MatchesReference(*frame, reference));
 
     // Checks that hold whatever the font, so a wrong reference cannot pass.
-    auto at = [&](int x, int yFromBottom) {
-        const uint8_t* p = &frame->Pixels()[static_cast<size_t>(((kH - 1 - yFromBottom) * kW + x) * 4)];
-        return engine::Color32{p[0], p[1], p[2], p[3]};
-    };
+    auto at = [&](int x, int yFromBottom) { return ferlow_test::PixelFromBottom(*frame, x, yFromBottom); };
     EXPECT_GT(at(26, 53).r, at(26, 92).r) << "the gradient is red at the bottom";
     EXPECT_LT(at(26, 53).b, at(26, 92).b) << "and blue at the top";
     EXPECT_EQ(at(113, 73), engine::ToVertexColor(poly->color())) << "the hexagon's centre";
