@@ -19,6 +19,12 @@ constexpr uint64_t kMaxPixels = uint64_t{1} << 26;  // 64 Mpx = 256 MiB RGBA
 Texture2D::Texture2D(std::string path, int width, int height, std::vector<uint8_t> rgba)
     : Asset(std::move(path)), width_(width), height_(height), rgba_(std::move(rgba)) {}
 
+void Texture2D::Replace(int width, int height, std::vector<uint8_t> rgba) {
+    width_ = width;
+    height_ = height;
+    rgba_ = std::move(rgba);
+}
+
 std::shared_ptr<Texture2D> Texture2D::DecodePng(const std::string& path, std::span<const uint8_t> png) {
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -21,6 +21,9 @@ public:
     const std::vector<uint8_t>& Pixels() const { return rgba_; }
     // Write access for images made at run time (read back from a render target).
     std::vector<uint8_t>& MutablePixels() { return rgba_; }
+    // A new image in the same object, for images that grow at run time (a
+    // glyph atlas), so holders of the texture see the new size.
+    void Replace(int width, int height, std::vector<uint8_t> rgba);
 
 protected:
     void ReleaseData() override { std::vector<uint8_t>().swap(rgba_); }

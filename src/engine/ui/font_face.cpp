@@ -36,7 +36,21 @@ FontCache& C() {
     return c;
 }
 
-int AtlasSide(int pixelSize) { return pixelSize <= 48 ? 1024 : 2048; }
+// The first side holds a few rows of glyphs of the size (256 up to 64 px), so
+// the first label of a size does not pay for a large texture.
+int FirstSide(int pixelSize) {
+    int side = 256;
+    while (side < 4 * pixelSize && side < GlyphAtlas::kMaxSide) side *= 2;
+    return side;
+}
+
+// A side × side image, white everywhere; the alpha channel holds each glyph's
+// coverage.
+std::vector<uint8_t> BlankPixels(int side) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side) * 4, 0);
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+    return pixels;
+}
 }  // namespace
 
 FontFace::FontFace(std::vector<uint8_t> bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {
@@ -108,17 +122,47 @@ std::shared_ptr<FontFace> FontFace::ForAsset(const FontAsset& asset) {
     return face;
 }
 
-GlyphAtlas::GlyphAtlas(FontFace& face, int pixelSize) : face_(face), pixel_size_(pixelSize), side_(AtlasSide(pixelSize)) {
+GlyphAtlas::GlyphAtlas(FontFace& face, int pixelSize) : face_(face), pixel_size_(pixelSize), side_(FirstSide(pixelSize)) {
     auto* ft = static_cast<FT_Face>(face_.face_);
     FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixelSize));
     face_.current_size_ = pixelSize;
     ascender_ = static_cast<float>(ft->size->metrics.ascender) / 64.f;
     descender_ = static_cast<float>(ft->size->metrics.descender) / 64.f;
     line_height_ = static_cast<float>(ft->size->metrics.height) / 64.f;
-    // White everywhere; the alpha channel holds each glyph's coverage.
-    std::vector<uint8_t> pixels(static_cast<size_t>(side_) * static_cast<size_t>(side_) * 4, 0);
-    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
-    texture_ = std::make_shared<Texture2D>(face.Name() + "@" + std::to_string(pixelSize), side_, side_, std::move(pixels));
+    texture_ = std::make_shared<Texture2D>(face.Name() + "@" + std::to_string(pixelSize), side_, side_, BlankPixels(side_));
+}
+
+// Shelf packing: glyphs left to right on a shelf as tall as its tallest
+// glyph, a 1 px gap around each. Finds the w × h bitmap's place at the
+// current side and takes it; false, with nothing taken, when it does not fit.
+bool GlyphAtlas::Reserve(int w, int h, int& x, int& y) {
+    int sx = shelf_x_, sy = shelf_y_, sh = shelf_h_;
+    if (sx + w + 1 > side_) {
+        sx = 1;
+        sy += sh + 1;
+        sh = 0;
+    }
+    if (sy + h + 1 > side_ || w + 2 > side_) return false;
+    x = sx;
+    y = sy;
+    shelf_x_ = sx + w + 1;
+    shelf_y_ = sy;
+    shelf_h_ = std::max(sh, h);
+    return true;
+}
+
+// Doubles the side with every glyph at the same pixel position (the old image
+// becomes the new one's top-left quarter); the open shelf runs on to the right.
+void GlyphAtlas::Grow() {
+    const int side = std::min(side_ * 2, kMaxSide);
+    std::vector<uint8_t> pixels = BlankPixels(side);
+    const auto& old = texture_->Pixels();
+    const size_t old_row = static_cast<size_t>(side_) * 4, row = static_cast<size_t>(side) * 4;
+    for (int y = 0; y < side_; ++y)
+        std::copy_n(old.data() + static_cast<size_t>(y) * old_row, old_row, pixels.data() + static_cast<size_t>(y) * row);
+    side_ = side;
+    texture_->Replace(side, side, std::move(pixels));
+    ++generation_;
 }
 
 const GlyphInfo& GlyphAtlas::Glyph(char32_t codepoint) {
@@ -139,26 +183,25 @@ const GlyphInfo& GlyphAtlas::Glyph(char32_t codepoint) {
         info.top = g->bitmap_top;
         int w = static_cast<int>(g->bitmap.width), h = static_cast<int>(g->bitmap.rows);
         if (w > 0 && h > 0 && g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            if (shelf_x_ + w + 1 > side_) {
-                shelf_x_ = 1;
-                shelf_y_ += shelf_h_ + 1;
-                shelf_h_ = 0;
+            int ax = 0, ay = 0;
+            bool placed = Reserve(w, h, ax, ay);
+            while (!placed && side_ < kMaxSide) {
+                Grow();
+                placed = Reserve(w, h, ax, ay);
             }
-            if (shelf_y_ + h + 1 <= side_ && w + 2 <= side_) {
+            if (placed) {
                 info.width = w;
                 info.height = h;
-                info.atlasX = shelf_x_;
-                info.atlasY = shelf_y_;
+                info.atlasX = ax;
+                info.atlasY = ay;
                 info.inAtlas = true;
                 auto& px = texture_->MutablePixels();
                 for (int y = 0; y < h; ++y) {
                     const unsigned char* src = g->bitmap.buffer + static_cast<long>(y) * g->bitmap.pitch;
-                    uint8_t* dst = px.data() + (static_cast<size_t>(shelf_y_ + y) * static_cast<size_t>(side_) +
-                                                static_cast<size_t>(shelf_x_)) * 4;
+                    uint8_t* dst =
+                        px.data() + (static_cast<size_t>(ay + y) * static_cast<size_t>(side_) + static_cast<size_t>(ax)) * 4;
                     for (int x = 0; x < w; ++x) dst[x * 4 + 3] = src[x];
                 }
-                shelf_x_ += w + 1;
-                shelf_h_ = std::max(shelf_h_, h);
             } else if (!full_warned_) {
                 full_warned_ = true;
                 Debug::LogWarning("The glyph atlas of \"" + face_.Name() + "\" at " + std::to_string(pixel_size_) +

@@ -1,8 +1,9 @@
 #pragma once
 // Fonts for text labels: a FreeType face opened from a font asset's bytes or
 // the default font file, and per pixel size an atlas texture of the glyphs
-// drawn so far (white, with the glyph's coverage as alpha). FreeType starts
-// the first time a face is opened.
+// drawn so far (white, with the glyph's coverage as alpha). An atlas starts
+// small and doubles its side when a glyph does not fit, up to kMaxSide.
+// FreeType starts the first time a face is opened.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,27 +20,39 @@ struct GlyphInfo {
     int left = 0, top = 0;      // bitmap offset from the pen and the baseline (y up)
     int width = 0, height = 0;  // bitmap size
     int atlasX = 0, atlasY = 0; // bitmap's top-left corner in the atlas
-    bool inAtlas = false;       // false: nothing to draw (blank, or the atlas is full)
+    bool inAtlas = false;       // false: nothing to draw (blank, or the largest atlas is full)
 };
 
 class FontFace;
 
 class GlyphAtlas {
 public:
+    // The side an atlas grows to at most (4096² RGBA is 64 MiB).
+    static constexpr int kMaxSide = 4096;
+
     GlyphAtlas(FontFace& face, int pixelSize);
     const GlyphInfo& Glyph(char32_t codepoint);
     int pixelSize() const { return pixel_size_; }
     float ascender() const { return ascender_; }
     float descender() const { return descender_; }  // negative below the baseline
     float lineHeight() const { return line_height_; }
+    // Width and height in pixels; a power of two.
     int side() const { return side_; }
+    // Bumps each time the side grows. Glyphs keep their pixel positions, but
+    // texture coordinates made for an earlier generation are stale.
+    unsigned generation() const { return generation_; }
+    // The same object for the atlas's whole life; growing replaces its pixels.
     std::shared_ptr<Texture2D> texture() const { return texture_; }
 
 private:
+    bool Reserve(int w, int h, int& x, int& y);
+    void Grow();
+
     FontFace& face_;
     int pixel_size_;
     float ascender_ = 0, descender_ = 0, line_height_ = 0;
     int side_;
+    unsigned generation_ = 0;
     int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
     bool full_warned_ = false;
     std::shared_ptr<Texture2D> texture_;

@@ -2,14 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/assets/font_asset.hpp"
 #include "engine/assets/texture_2d.hpp"
+#include "engine/ui/canvas_update_registry.hpp"
 #include "engine/ui/font_face.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/utf8.hpp"
 
 namespace engine {
+
+namespace {
+// Labels whose mesh was made with an atlas: the ones a growth can make stale.
+// Never freed, so labels outliving static destruction can still leave it.
+std::unordered_set<Text*>& Built() {
+    static auto* s = new std::unordered_set<Text*>;
+    return *s;
+}
+bool g_refreshing = false;
+}  // namespace
+
+Text::~Text() { Built().erase(this); }
+
+void Text::RefreshStale(const GlyphAtlas& atlas) {
+    if (g_refreshing) return;  // the outer loop below sees this growth too
+    g_refreshing = true;
+    const bool now = CanvasUpdateRegistry::IsRebuildingGraphics();
+    // A rebuilt label may grow the atlas again (its text changed too): repeat
+    // until a pass leaves the generation alone. Sides double, so this ends.
+    for (;;) {
+        const unsigned generation = atlas.generation();
+        // Held weakly: a rebuild runs mesh modifiers, which may destroy labels.
+        std::vector<std::pair<Text*, std::weak_ptr<Object>>> stale;
+        for (Text* t : Built())
+            if (t->built_.atlas == &atlas && t->built_.generation != generation && !t->populating_)
+                stale.emplace_back(t, t->weak_from_this());
+        for (auto& [t, w] : stale) {
+            auto alive = w.lock();
+            if (!alive || t->IsDestroyed()) continue;
+            t->SetVerticesDirty();
+            if (now && t->isActiveAndEnabled()) t->Rebuild();
+        }
+        if (atlas.generation() == generation) break;
+    }
+    g_refreshing = false;
+}
 
 void Text::SetText(std::string text) {
     if (text == text_) return;
@@ -159,18 +197,47 @@ Text::Layout Text::LayOut(float wrapWidth) const {
     return out;
 }
 
-float Text::preferredWidth() const { return LayOut(0).width; }
+float Text::preferredWidth() const {
+    const GlyphAtlas* atlas = Atlas();
+    const unsigned generation = atlas ? atlas->generation() : 0;
+    float width = LayOut(0).width;
+    if (atlas && atlas->generation() != generation) RefreshStale(*atlas);
+    return width;
+}
 
 float Text::preferredHeight() const {
+    const GlyphAtlas* atlas = Atlas();
+    const unsigned generation = atlas ? atlas->generation() : 0;
     auto* rt = rectTransform();
-    return LayOut(rt ? rt->rect().width : 0).height;
+    float height = LayOut(rt ? rt->rect().width : 0).height;
+    if (atlas && atlas->generation() != generation) RefreshStale(*atlas);
+    return height;
 }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {
+    populating_ = true;
+    const GlyphAtlas* atlas = Atlas();
+    const unsigned generation = atlas ? atlas->generation() : 0;
+    FillMesh(vh);
+    if (atlas && atlas->generation() != generation) {
+        RefreshStale(*atlas);
+        // A label rebuilt there may have grown the atlas again; this one's
+        // glyphs are all in it now, so one more fill cannot grow it.
+        if (built_.generation != atlas->generation()) FillMesh(vh);
+    }
+    populating_ = false;
+}
+
+void Text::FillMesh(VertexHelper& vh) {
     vh.Clear();
     auto* rt = rectTransform();
     Layout layout = LayOut(rt ? rt->rect().width : 0);
     GlyphAtlas* atlas = Atlas();
+    if (atlas) {
+        built_.atlas = atlas;
+        built_.generation = atlas->generation();
+        Built().insert(this);
+    }
     const float side = atlas ? static_cast<float>(atlas->side()) : 1.f;
     const Color32 c = ToVertexColor(color());
     for (const Placed& p : layout.chars) {

@@ -4,7 +4,8 @@
 // wrapping, long lines broken at spaces). Its mesh holds exactly one quad per
 // character, line feeds included; characters that draw nothing (spaces, line
 // feeds, glyphs the atlas cannot hold) get a quad without area at the pen.
-// Malformed UTF-8 shows as U+FFFD.
+// Malformed UTF-8 shows as U+FFFD. When a glyph atlas grows, every label
+// whose mesh was made for its old side is rebuilt before it is drawn again.
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ enum class HorizontalWrapMode : int { Wrap = 0, Overflow = 1 };
 
 class Text : public Cloneable<Text, MaskableGraphic> {
 public:
+    Text() = default;
+    Text(const Text& other) = default;
+    ~Text() override;
     const char* TypeName() const override { return "Text"; }
 
     const std::string& text() const { return text_; }
@@ -71,9 +75,23 @@ private:
         std::vector<Placed> chars;
         float width = 0, height = 0;
     };
+    // The atlas and generation the mesh's texture coordinates were made for;
+    // a copy has no mesh yet, so it starts with none.
+    struct BuiltWith {
+        const GlyphAtlas* atlas = nullptr;
+        unsigned generation = 0;
+        BuiltWith() = default;
+        BuiltWith(const BuiltWith&) {}
+        BuiltWith& operator=(const BuiltWith&) { return *this; }
+    };
     GlyphAtlas* Atlas() const;
     Layout LayOut(float wrapWidth) const;
+    void FillMesh(VertexHelper& vh);
     int EffectiveSize() const;
+    // After `atlas` grew: marks every label built for an older generation
+    // dirty, and rebuilds it at once when the UI pass is already rebuilding
+    // graphics (it would otherwise be drawn once with stale coordinates).
+    static void RefreshStale(const GlyphAtlas& atlas);
 
     std::string text_;
     std::shared_ptr<FontAsset> font_;
@@ -84,6 +102,8 @@ private:
     mutable std::shared_ptr<FontFace> face_;
     mutable const FontAsset* face_for_ = nullptr;
     mutable bool face_resolved_ = false;
+    BuiltWith built_;
+    bool populating_ = false;
 };
 
 }  // namespace engine
