@@ -3,7 +3,11 @@
 // The reported time per iteration is the time per frame, in ms.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/assets/texture_2d.hpp"
@@ -63,4 +67,26 @@ void BM_RasteriseUiFrame1280x720(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RasteriseUiFrame1280x720)->Unit(benchmark::kMillisecond);
+
+// The first label of a font size: the size's glyph atlas is made and twelve
+// glyphs are drawn into it (a fresh face each time, so nothing is cached).
+void BM_FirstAtlasOfASize(benchmark::State& state) {
+    std::ifstream in(engine::FontFace::DefaultFontPath(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return state.SkipWithError("the default font file is missing");
+    const int size = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto face = std::make_unique<engine::FontFace>(bytes, "bench");
+        state.ResumeTiming();
+        auto& atlas = face->Atlas(size);
+        for (char32_t c : U"Hello, world") benchmark::DoNotOptimize(atlas.Glyph(c));
+        state.PauseTiming();
+        face.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("atlas made and 12 glyphs drawn, px " + std::to_string(size));
+}
+BENCHMARK(BM_FirstAtlasOfASize)->Arg(16)->Arg(48)->Arg(64)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();
