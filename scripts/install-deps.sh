@@ -9,7 +9,7 @@ PACKAGES=(
   # libraries
   liblua5.4-dev lua5.4 rapidjson-dev libcurl4-openssl-dev libasio-dev libssl-dev
   libsqlite3-dev sqlite3 libzip-dev zip unzip libpugixml-dev libpng-dev libfreetype-dev
-  fonts-dejavu-core libsdl2-dev libcli11-dev libfmt-dev openjdk-17-jdk-headless
+  fonts-dejavu-core fonts-wqy-microhei libsdl2-dev libcli11-dev libfmt-dev openjdk-17-jdk-headless
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx-light socat curl lua-socket libcairo2-dev love

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,10 +26,30 @@ FT_Library Library() {
     return lib;
 }
 
+// A fallback font file, opened the first time a glyph needs it.
+struct Fallback {
+    std::string path;
+    bool tried = false;
+    std::shared_ptr<FontFace> face;  // null: missing or unreadable
+};
+
+std::vector<Fallback> Slots(const std::vector<std::string>& paths) {
+    std::vector<Fallback> out;
+    for (const auto& p : paths) out.push_back({p, false, nullptr});
+    return out;
+}
+
 struct FontCache {
     std::string default_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::shared_ptr<FontFace> default_face;
     bool default_failed = false;
+    std::vector<std::string> fallback_paths = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    };
+    std::vector<Fallback> fallbacks = Slots(fallback_paths);
+    bool missing_logged = false;
     std::map<int, std::pair<std::weak_ptr<const Object>, std::shared_ptr<FontFace>>> by_asset;
 };
 FontCache& C() {
@@ -60,6 +81,15 @@ FontFace::FontFace(std::vector<uint8_t> bytes, std::string name) : bytes_(std::m
     face_ = face;
 }
 
+// Opened from the file, which FreeType maps rather than reads: a fallback
+// font may be many megabytes of which a label needs a few glyphs.
+FontFace::FontFace(FromFile, const std::string& path) : name_(path) {
+    FT_Face face = nullptr;
+    FT_Error err = FT_New_Face(Library(), path.c_str(), 0, &face);
+    if (err != 0 || !face) throw FormatException("Font '" + name_ + "' cannot be read by FreeType (error " + std::to_string(err) + ").");
+    face_ = face;
+}
+
 FontFace::~FontFace() {
     atlases_.clear();
     if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
@@ -69,6 +99,49 @@ GlyphAtlas& FontFace::Atlas(int pixelSize) {
     auto& slot = atlases_[pixelSize];
     if (!slot) slot = std::make_unique<GlyphAtlas>(*this, pixelSize);
     return *slot;
+}
+
+unsigned FontFace::CharIndex(char32_t codepoint) const { return FT_Get_Char_Index(static_cast<FT_Face>(face_), codepoint); }
+
+void FontFace::SetSize(int pixelSize) {
+    if (current_size_ == pixelSize) return;
+    FT_Set_Pixel_Sizes(static_cast<FT_Face>(face_), 0, static_cast<FT_UInt>(pixelSize));
+    current_size_ = pixelSize;
+}
+
+void FontFace::SetFallbackFontPaths(std::vector<std::string> paths) {
+    auto& c = C();
+    c.fallback_paths = std::move(paths);
+    c.fallbacks = Slots(c.fallback_paths);
+    c.missing_logged = false;
+}
+
+const std::vector<std::string>& FontFace::FallbackFontPaths() { return C().fallback_paths; }
+
+std::shared_ptr<FontFace> FontFace::FallbackWith(const FontFace& self, char32_t codepoint) {
+    if (auto d = Default(); d && d.get() != &self && d->CharIndex(codepoint) != 0) return d;
+    auto& c = C();
+    for (auto& f : c.fallbacks) {
+        if (!f.tried) {
+            f.tried = true;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(f.path, ec)) {
+                // The default list names fonts a system may well not have.
+                if (!c.missing_logged) {
+                    c.missing_logged = true;
+                    Debug::Log("Fallback font \"" + f.path + "\" is missing; skipped (other missing fallback fonts are not logged).");
+                }
+                continue;
+            }
+            try {
+                f.face = std::shared_ptr<FontFace>(new FontFace(FromFile{}, f.path));
+            } catch (const std::exception& e) {
+                Debug::LogWarning(std::string(e.what()) + " It is skipped as a fallback font.");
+            }
+        }
+        if (f.face && f.face->CharIndex(codepoint) != 0) return f.face;
+    }
+    return nullptr;
 }
 
 void FontFace::SetDefaultFontPath(std::string path) {
@@ -124,8 +197,7 @@ std::shared_ptr<FontFace> FontFace::ForAsset(const FontAsset& asset) {
 
 GlyphAtlas::GlyphAtlas(FontFace& face, int pixelSize) : face_(face), pixel_size_(pixelSize), side_(FirstSide(pixelSize)) {
     auto* ft = static_cast<FT_Face>(face_.face_);
-    FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixelSize));
-    face_.current_size_ = pixelSize;
+    face_.SetSize(pixelSize);
     ascender_ = static_cast<float>(ft->size->metrics.ascender) / 64.f;
     descender_ = static_cast<float>(ft->size->metrics.descender) / 64.f;
     line_height_ = static_cast<float>(ft->size->metrics.height) / 64.f;
@@ -169,47 +241,56 @@ const GlyphInfo& GlyphAtlas::Glyph(char32_t codepoint) {
     auto it = glyphs_.find(codepoint);
     if (it != glyphs_.end()) return it->second;
     GlyphInfo info;
-    auto* ft = static_cast<FT_Face>(face_.face_);
-    if (face_.current_size_ != pixel_size_) {
-        FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixel_size_));
-        face_.current_size_ = pixel_size_;
-    }
-    // A code point the font lacks draws the font's missing-glyph box.
-    FT_UInt index = FT_Get_Char_Index(ft, codepoint);
-    if (FT_Load_Glyph(ft, index, FT_LOAD_RENDER) == 0) {
-        FT_GlyphSlot g = ft->glyph;
-        info.advance = static_cast<float>(g->advance.x) / 64.f;
-        info.left = g->bitmap_left;
-        info.top = g->bitmap_top;
-        int w = static_cast<int>(g->bitmap.width), h = static_cast<int>(g->bitmap.rows);
-        if (w > 0 && h > 0 && g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            int ax = 0, ay = 0;
-            bool placed = Reserve(w, h, ax, ay);
-            while (!placed && side_ < kMaxSide) {
-                Grow();
-                placed = Reserve(w, h, ax, ay);
-            }
-            if (placed) {
-                info.width = w;
-                info.height = h;
-                info.atlasX = ax;
-                info.atlasY = ay;
-                info.inAtlas = true;
-                auto& px = texture_->MutablePixels();
-                for (int y = 0; y < h; ++y) {
-                    const unsigned char* src = g->bitmap.buffer + static_cast<long>(y) * g->bitmap.pitch;
-                    uint8_t* dst =
-                        px.data() + (static_cast<size_t>(ay + y) * static_cast<size_t>(side_) + static_cast<size_t>(ax)) * 4;
-                    for (int x = 0; x < w; ++x) dst[x * 4 + 3] = src[x];
-                }
-            } else if (!full_warned_) {
-                full_warned_ = true;
-                Debug::LogWarning("The glyph atlas of \"" + face_.Name() + "\" at " + std::to_string(pixel_size_) +
-                                  " px is full; further glyphs are not drawn.");
-            }
-        }
+    if (unsigned index = face_.CharIndex(codepoint)) {
+        face_.SetSize(pixel_size_);
+        Draw(face_.face_, index, info);
+    } else if (auto other = FontFace::FallbackWith(face_, codepoint)) {
+        other->SetSize(pixel_size_);
+        Draw(other->face_, other->CharIndex(codepoint), info);
+    } else {
+        // No face has it: the face's own missing-glyph box.
+        face_.SetSize(pixel_size_);
+        Draw(face_.face_, 0, info);
     }
     return glyphs_.emplace(codepoint, info).first->second;
+}
+
+// Renders glyph `glyphIndex` of `ftFace` (set to this atlas's size) into the
+// atlas; line metrics stay those of the atlas's own face.
+void GlyphAtlas::Draw(void* ftFace, unsigned glyphIndex, GlyphInfo& info) {
+    auto* ft = static_cast<FT_Face>(ftFace);
+    if (FT_Load_Glyph(ft, glyphIndex, FT_LOAD_RENDER) != 0) return;
+    FT_GlyphSlot g = ft->glyph;
+    info.advance = static_cast<float>(g->advance.x) / 64.f;
+    info.left = g->bitmap_left;
+    info.top = g->bitmap_top;
+    int w = static_cast<int>(g->bitmap.width), h = static_cast<int>(g->bitmap.rows);
+    if (w <= 0 || h <= 0 || g->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+    int ax = 0, ay = 0;
+    bool placed = Reserve(w, h, ax, ay);
+    while (!placed && side_ < kMaxSide) {
+        Grow();
+        placed = Reserve(w, h, ax, ay);
+    }
+    if (!placed) {
+        if (!full_warned_) {
+            full_warned_ = true;
+            Debug::LogWarning("The glyph atlas of \"" + face_.Name() + "\" at " + std::to_string(pixel_size_) +
+                              " px is full; further glyphs are not drawn.");
+        }
+        return;
+    }
+    info.width = w;
+    info.height = h;
+    info.atlasX = ax;
+    info.atlasY = ay;
+    info.inAtlas = true;
+    auto& px = texture_->MutablePixels();
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* src = g->bitmap.buffer + static_cast<long>(y) * g->bitmap.pitch;
+        uint8_t* dst = px.data() + (static_cast<size_t>(ay + y) * static_cast<size_t>(side_) + static_cast<size_t>(ax)) * 4;
+        for (int x = 0; x < w; ++x) dst[x * 4 + 3] = src[x];
+    }
 }
 
 }  // namespace engine

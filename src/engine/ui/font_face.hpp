@@ -3,7 +3,10 @@
 // the default font file, and per pixel size an atlas texture of the glyphs
 // drawn so far (white, with the glyph's coverage as alpha). An atlas starts
 // small and doubles its side when a glyph does not fit, up to kMaxSide.
-// FreeType starts the first time a face is opened.
+// A code point a face lacks is drawn, at the same size and into the same
+// atlas, by the first face of the fallback chain that has it: the default
+// font, then the fallback font files (opened on the first glyph that needs
+// them). FreeType starts the first time a face is opened.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +48,7 @@ public:
     std::shared_ptr<Texture2D> texture() const { return texture_; }
 
 private:
+    void Draw(void* ftFace, unsigned glyphIndex, GlyphInfo& info);
     bool Reserve(int w, int h, int& x, int& y);
     void Grow();
 
@@ -78,9 +82,25 @@ public:
     // The face of a font asset, opened once per asset; null (logged) when
     // the asset is released or FreeType cannot read it.
     static std::shared_ptr<FontFace> ForAsset(const FontAsset& asset);
+    // Font files searched after the default font for a code point a face
+    // lacks, in order. By default the CJK fonts Debian installs (WenQuanYi
+    // Micro Hei, Droid Sans Fallback, Noto Sans CJK). A missing file is
+    // skipped; one FreeType cannot read is logged once and skipped. Setting
+    // the list closes the faces opened from the old one.
+    static void SetFallbackFontPaths(std::vector<std::string> paths);
+    static const std::vector<std::string>& FallbackFontPaths();
 
 private:
     friend class GlyphAtlas;
+    struct FromFile {};
+    FontFace(FromFile, const std::string& path);
+    // The glyph index of the code point in this face; 0 when it lacks it.
+    unsigned CharIndex(char32_t codepoint) const;
+    void SetSize(int pixelSize);
+    // The first face after `self` in the fallback chain that has the code
+    // point, or null when none has it.
+    static std::shared_ptr<FontFace> FallbackWith(const FontFace& self, char32_t codepoint);
+
     void* face_ = nullptr;  // FT_Face
     int current_size_ = 0;
     std::vector<uint8_t> bytes_;
