@@ -16,6 +16,7 @@ function lobby.OpenWindow()
     local window = locator:LoadWindow("Assets/UI/Lobby.prefab")
     window:Create()
     local root = window.gameObject.transform
+    root:Find("Title"):GetComponent("Text").text = Framework.Localization.Current():Get("window.title") or "Lobby"
     root:Find("Greeting"):GetComponent("Text").text = lobby.Greeting()
     root:Find("Play"):GetComponent("Button").onClick:AddListener(function()
         Logger.LogWarn("play pressed: " .. rules.Describe())
