@@ -171,6 +171,29 @@ check(moved ~= nil and near(moved.y, 0.5), "value-changed handler gets the posit
 scroll.verticalNormalizedPosition = 1
 check(near(scroll.normalizedPosition.y, 1) and scroll.content == contentRt and scroll.viewport == scrollGo.transform, "top")
 
+-- A rectangular mask: a button reaching out of it takes clicks only inside.
+local clipGo, clipRt = uiObject("Clip", canvasRt, 220, 140, 50, 40)
+local mask = clipGo:AddComponent("RectMask2D")
+local wideGo = uiObject("Wide", clipRt, -20, 0, 90, 40)
+local wideImage = wideGo:AddComponent("Image")
+local wideClicks = 0
+wideGo:AddComponent("Button").onClick:AddListener(function() wideClicks = wideClicks + 1 end)
+local r = mask.worldRect
+check(r.x == 220 and r.y == 140 and r.width == 50 and r.height == 40, "the mask's rectangle on screen")
+check(wideImage.maskable, "images are maskable by default")
+host.frames(1)
+Input.InjectClick(V2(210, 160))  -- over the button, left of the mask
+host.frames(1)
+check(wideClicks == 0, "a click on the part the mask hides does nothing")
+Input.InjectClick(V2(240, 160))
+host.frames(1)
+check(wideClicks == 1, "a click inside the mask reaches the button")
+wideImage.maskable = false
+Input.InjectClick(V2(210, 160))
+host.frames(1)
+check(wideClicks == 2, "an unmaskable image is hit outside the mask too")
+clipGo:SetActive(false)
+
 -- The frame through a camera: undrawn pixels transparent, the panel drawn.
 local camGo = Engine.GameObject("Camera")
 local cam = camGo:AddComponent("Camera")
