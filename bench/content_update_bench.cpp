@@ -136,7 +136,6 @@ void BundleDownloads(benchmark::State& state) {
     ferlow_bench::ReportVsReference(state, ours / n, reference / n, 1.3,
                                     "seconds per batch: DownloadBundles vs curl --parallel-max 16, nginx on loopback");
 }
-BENCHMARK(BundleDownloads)->Args({1000, 10})->Args({20, 20 << 10})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Peak resident memory above the idle process while 20 x 20 MiB download,
 // against the 32 MiB budget (ratio <= 1 meets it).
@@ -175,7 +174,10 @@ void BundleDownloadPeakMemory(benchmark::State& state) {
     ferlow_bench::ReportVsReference(state, static_cast<double>(peakKib) / 1024.0, 32.0, 1.0,
                                     "MiB of peak resident memory over idle (20 x 20 MiB) vs the 32 MiB budget");
 }
+// Registered first: run after the download benchmark, the peak would hide in
+// the heap that one left resident.
 BENCHMARK(BundleDownloadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BundleDownloads)->Args({1000, 10})->Args({20, 20 << 10})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // GetDownloadList over 100,000 entries, every other one already present.
 void DownloadListLarge(benchmark::State& state) {
