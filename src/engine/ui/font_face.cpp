@@ -159,7 +159,7 @@ std::shared_ptr<FontFace> FontFace::Default() {
     std::ifstream in(c.default_path, std::ios::binary);
     if (!in) {
         c.default_failed = true;
-        Debug::LogError("The default font \"" + c.default_path + "\" is missing; text is laid out without glyphs.");
+        Debug::LogError("The default font \"" + c.default_path + "\" is missing; labels without a font of their own draw no glyphs, and no label falls back to it.");
         return nullptr;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

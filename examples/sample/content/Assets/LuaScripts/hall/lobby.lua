@@ -16,7 +16,10 @@ function lobby.OpenWindow()
     local window = locator:LoadWindow("Assets/UI/Lobby.prefab")
     window:Create()
     local root = window.gameObject.transform
-    root:Find("Title"):GetComponent("Text").text = Framework.Localization.Current():Get("window.title") or "Lobby"
+    local strings = Framework.Localization.Current()
+    root:Find("Title"):GetComponent("Text").text = strings:Get("window.title") or "Lobby"
+    root:Find("Play/Label"):GetComponent("Text").text = strings:Get("button.play") or "Play"
+    root:Find("OpenConsole/Label"):GetComponent("Text").text = strings:Get("button.console") or "Console"
     root:Find("Greeting"):GetComponent("Text").text = lobby.Greeting()
     root:Find("Play"):GetComponent("Button").onClick:AddListener(function()
         Logger.LogWarn("play pressed: " .. rules.Describe())
