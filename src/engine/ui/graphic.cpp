@@ -54,6 +54,9 @@ void Graphic::Rebuild() {
     if (!vertices_dirty_) return;
     vertices_dirty_ = false;
     VertexHelper vh;
+    // Meshes are mostly rebuilt at about their old size (a label's text or
+    // colour changed): one allocation instead of a doubling series.
+    vh.Reserve(mesh_.vertices.size(), mesh_.indices.size());
     OnPopulateMesh(vh);
     if (GameObject* go = gameObject()) {
         auto components = go->Components();  // a modifier may add components
@@ -67,7 +70,7 @@ void Graphic::Rebuild() {
             }
         }
     }
-    vh.FillMesh(mesh_);
+    vh.MoveInto(mesh_);
     ++rebuild_count_;
 }
 

@@ -49,6 +49,18 @@ public:
     void AddUIVertexStreamAsQuads(const std::vector<UIVertex>& stream);
 
     void FillMesh(UIMesh& mesh) const;
+    // Room for this many vertices and indices, so a mesh built again at
+    // about its old size grows its buffers once.
+    void Reserve(size_t vertexCount, size_t indexCount) {
+        vertices_.reserve(vertexCount);
+        indices_.reserve(indexCount);
+    }
+    // Hands the built mesh over without copying it; the builder is left empty.
+    void MoveInto(UIMesh& mesh) {
+        mesh.vertices = std::move(vertices_);
+        mesh.indices = std::move(indices_);
+        Clear();
+    }
 
     const std::vector<UIVertex>& Vertices() const { return vertices_; }
     const std::vector<int>& Indices() const { return indices_; }
