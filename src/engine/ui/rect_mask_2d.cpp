@@ -17,6 +17,14 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 }  // namespace
 
+namespace {
+int g_active = 0;  // main thread only, as every component
+}  // namespace
+
+int RectMask2D::ActiveCount() { return g_active; }
+void RectMask2D::OnEnable() { ++g_active; }
+void RectMask2D::OnDisable() { --g_active; }
+
 Rect RectMask2D::worldRect() const {
     RectTransform* rt = rectTransform();
     if (!rt) return {};
@@ -31,7 +39,7 @@ Rect RectMask2D::worldRect() const {
 }
 
 std::optional<Rect> ClipResolver::ClipOf(const GameObject* go) {
-    if (!go) return std::nullopt;
+    if (!go || RectMask2D::ActiveCount() == 0) return std::nullopt;
     if (auto it = clips_.find(go); it != clips_.end()) return it->second;
     const Transform* parent = go->transform() ? go->transform()->parent() : nullptr;
     std::optional<Rect> clip = ClipOf(parent ? parent->gameObject() : nullptr);

@@ -24,6 +24,13 @@ public:
     // The clipping rectangle in world space (screen pixels, y up, for an
     // overlay canvas); empty without a RectTransform.
     Rect worldRect() const;
+    // How many masks are enabled on active objects: with none, nothing is
+    // looked up for the graphics of a frame.
+    static int ActiveCount();
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // The clips of the graphics of one frame or one pointer test. Objects are

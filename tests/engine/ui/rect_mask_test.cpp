@@ -79,6 +79,11 @@ TEST_F(RectMaskTest, ADisabledMaskOrAnUnmaskableGraphicDrawsWhole) {
     image->maskable = false;
     EXPECT_EQ(Drawn(5, 95), kRed);
     EXPECT_TRUE(Hit(5, 95));
+    image->maskable = true;
+    EXPECT_EQ(Drawn(5, 95), kNone);
+    engine::Engine::DestroyImmediate(mask);  // a destroyed mask clips no more
+    EXPECT_EQ(engine::RectMask2D::ActiveCount(), 0);
+    EXPECT_EQ(Drawn(5, 95), kRed);
 }
 
 TEST_F(RectMaskTest, AMaskClipsTheGraphicOnItsOwnObject) {
