@@ -232,20 +232,11 @@ void InstallGlobalNamespaces(lua_State* L) {
 // ---------- ClassBuilderBase ----------
 
 ClassBuilderBase::ClassBuilderBase(lua_State* L, LuaEnv& env, TypeId id) : L_(L), env_(env), id_(id) {
-    lua_newtable(L);
-    methods = lua_gettop(L);
-    lua_newtable(L);
-    getters = lua_gettop(L);
-    lua_newtable(L);
-    setters = lua_gettop(L);
-    lua_newtable(L);
-    statics = lua_gettop(L);
-    lua_newtable(L);
-    staticGetters = lua_gettop(L);
-    lua_newtable(L);
-    staticSetters = lua_gettop(L);
-    lua_newtable(L);
-    meta = lua_gettop(L);
+    // Each table the unit fills, at a stack slot of its own.
+    for (int* slot : {&methods, &getters, &setters, &statics, &staticGetters, &staticSetters, &meta}) {
+        lua_newtable(L);
+        *slot = lua_gettop(L);
+    }
 }
 
 ClassBuilderBase::~ClassBuilderBase() = default;

@@ -52,6 +52,7 @@ std::optional<Rect> ClipResolver::ClipOf(const GameObject* go) {
 }
 
 std::optional<Rect> ClipResolver::ClipOf(const Graphic& g) {
+    if (RectMask2D::ActiveCount() == 0) return std::nullopt;
     const auto* maskable = dynamic_cast<const MaskableGraphic*>(&g);
     if (!maskable || !maskable->maskable) return std::nullopt;
     return ClipOf(g.gameObject());

@@ -197,21 +197,21 @@ Text::Layout Text::LayOut(float wrapWidth) const {
     return out;
 }
 
-float Text::preferredWidth() const {
+// Laying out draws new glyphs into the atlas, which may grow it: labels
+// built for its old size are refreshed.
+Text::Layout Text::LayOutNoticingGrowth(float wrapWidth) const {
     const GlyphAtlas* atlas = Atlas();
     const unsigned generation = atlas ? atlas->generation() : 0;
-    float width = LayOut(0).width;
+    Layout layout = LayOut(wrapWidth);
     if (atlas && atlas->generation() != generation) RefreshStale(*atlas);
-    return width;
+    return layout;
 }
 
+float Text::preferredWidth() const { return LayOutNoticingGrowth(0).width; }
+
 float Text::preferredHeight() const {
-    const GlyphAtlas* atlas = Atlas();
-    const unsigned generation = atlas ? atlas->generation() : 0;
     auto* rt = rectTransform();
-    float height = LayOut(rt ? rt->rect().width : 0).height;
-    if (atlas && atlas->generation() != generation) RefreshStale(*atlas);
-    return height;
+    return LayOutNoticingGrowth(rt ? rt->rect().width : 0).height;
 }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {

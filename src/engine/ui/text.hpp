@@ -86,6 +86,7 @@ private:
     };
     GlyphAtlas* Atlas() const;
     Layout LayOut(float wrapWidth) const;
+    Layout LayOutNoticingGrowth(float wrapWidth) const;
     void FillMesh(VertexHelper& vh);
     int EffectiveSize() const;
     // After `atlas` grew: marks every label built for an older generation
