@@ -39,8 +39,19 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name "Ferlow Sample" |
 for _ in $(seq 100); do grep -q -F "window Lobby shown" "$work/run.log" && break; sleep 0.1; done
 # The Console button's centre, in the window's own pixels (the lobby is laid
 # out for 1280 x 720).
-xdotool mousemove --window "$window" 880 210 click 1
-sleep 1  # the console opens and draws
+# A loaded machine may take the first click before the window takes input:
+# click again (opening the console twice keeps one) until it opens, 10 s at most.
+opened=
+for _ in $(seq 10); do
+  xdotool mousemove --window "$window" 880 210 click 1
+  for _ in $(seq 10); do
+    grep -q -F "console opened" "$work/run.log" && { opened=1; break; }
+    sleep 0.1
+  done
+  [ -n "$opened" ] && break
+done
+[ -n "$opened" ] || { echo "the click did not open the console" >&2; kill "$game"; cat "$work/run.log" >&2; exit 1; }
+sleep 0.5  # the console draws
 kill -TERM "$game"
 wait "$game" || { echo "the game failed" >&2; cat "$work/run.log" >&2; exit 1; }
 grep -q -F "window Lobby shown" "$work/run.log" || { cat "$work/run.log" >&2; exit 1; }

@@ -40,6 +40,7 @@ function lobby.OpenConsole()
     console:Create()
     console:Show(true)
     lobby.console = console
+    Logger.LogWarn("console opened")
     return console
 end
 
