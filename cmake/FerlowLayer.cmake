@@ -1,9 +1,25 @@
+# Precompiled headers: the standard library is most of what every file parses
+# (about 70,000 of a test file's 130,000 lines), so each target parses it once.
+option(FERLOW_PCH "Precompile the standard headers per target" ON)
+set(FERLOW_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstring> <deque> <filesystem>
+  <fstream> <functional> <iostream> <map> <memory> <mutex> <optional> <set>
+  <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
+  <variant> <vector>)
+# ferlow_precompile(TARGET [EXTRA_HEADERS...])
+function(ferlow_precompile name)
+  if(FERLOW_PCH)
+    target_precompile_headers(${name} PRIVATE ${FERLOW_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # ferlow_layer(NAME DEPS...): one static library from every .cpp under the
 # calling folder (new files need no CMake edit), linking only the given deps.
 function(ferlow_layer name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    ferlow_precompile(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
@@ -21,6 +37,7 @@ function(ferlow_test_suite name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  ferlow_precompile(${name} <gtest/gtest.h>)
   target_link_libraries(${name} PRIVATE ${ARGN} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
