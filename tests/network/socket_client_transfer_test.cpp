@@ -107,7 +107,8 @@ TEST_F(SocketClientTest, TextPastTheBoundClosesTheConnection) {
     ASSERT_TRUE(peer.Send("before\n"));
     // The client closes once it is past the bound; the rest may not go out.
     peer.Send(std::string(SocketClient::MAX_CARRIED_TEXT + 1, 'x'), 20s);
-    ASSERT_TRUE(WaitFor("closed"));
+    // 16 MiB through the decoder takes seconds under a sanitizer on a busy machine.
+    ASSERT_TRUE(PumpUntil([&] { return Count("closed") >= 1; }, 20s));
     EXPECT_EQ(calls.back(), (Call{"closed", SocketError::ERROR_CLOSE_EXCEPTION,
                                   "received more than 16777216 bytes without a line feed"}));
     EXPECT_EQ(Messages(), std::vector<std::string>{"before"});
