@@ -16,6 +16,8 @@
 #include "framework/context.hpp"
 #include "host/app_package.hpp"
 #include "host/commands.hpp"
+#include "host/module_searchers.hpp"
+#include "host/quit_signals.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/lua_env.hpp"
 #include "startup/launcher.hpp"
@@ -151,6 +153,7 @@ void RegisterPackageResources(const AppPackage& pkg) {
 }  // namespace
 
 int RunLuaFile(const LuaCommandOptions& options) {
+    ReleaseQuitSignals();
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {
         std::cerr << "ferlow lua: cannot read " << options.file << "\n";
@@ -187,6 +190,7 @@ int RunLuaFile(const LuaCommandOptions& options) {
         try {
             lua::LuaEnv& env = lua::LuaEnv::Shared();
             lua_State* L = env.State();
+            RestrictModuleSearchers(L, ModuleSources::BundlesAndHelperPath);
             InstallHost(L);
             InstallArgs(L, options);
             lua_State* co = lua_newthread(L);

@@ -19,6 +19,7 @@
 #include "engine/exceptions.hpp"
 #include "framework/content_build/content_builder.hpp"
 #include "host/commands.hpp"
+#include "host/quit_signals.hpp"
 
 namespace host {
 
@@ -112,6 +113,7 @@ void DrawProgress(const framework::ContentBuildProgress& p) {
 }
 
 int RunPack(const PackOptions& options) {
+    ReleaseQuitSignals();  // a signal ends a build at once; every output is written under a temporary name first
     try {
         auto cipher = ReadCipherSettings(options.keysFile);
         framework::ContentBuildOptions build;

@@ -1,0 +1,35 @@
+#pragma once
+// The log console a windowed `ferlow run` shows when the game's start-up
+// failed: the game has no screen of its own then, so the host lays its own
+// console over the window, filled with every message logged since the run
+// began (the failure and what led to it) and then with what follows.
+#include <deque>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace host {
+
+class StartUpConsole {
+public:
+    // Starts recording the log's messages (the latest kMaxLines are kept).
+    StartUpConsole();
+    ~StartUpConsole();
+    StartUpConsole(const StartUpConsole&) = delete;
+    StartUpConsole& operator=(const StartUpConsole&) = delete;
+
+    // Adds the console as a scene of `eng`, once; later calls do nothing.
+    void Show(engine::Engine& eng);
+    bool Shown() const { return shown_; }
+
+    static constexpr size_t kMaxLines = 1000;
+
+private:
+    int listener_ = 0;
+    std::deque<std::string> lines_;
+    bool shown_ = false;
+};
+
+}  // namespace host
