@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT and SIGTERM for `ferlow run`: installed first thing in main and
+// SIGINT and SIGTERM for `ferlow run`: installed before main (early_signals.cpp) and
 // kept until the process ends, so a signal at any moment (while the package
 // loads, in the first frame, during teardown) asks for the clean quit
 // (quit moment, destroy, teardown) and exit status 0 instead of killing the
