@@ -64,7 +64,7 @@ constexpr const char* kConsoleScene = R"({"objects": [
 StartUpConsole::StartUpConsole() {
     listener_ = engine::Debug::AddListener([this](const std::string& message, const std::string& stackTrace,
                                                   engine::LogType type) {
-        if (shown_) return;  // the console listens by itself from then on
+        if (flushed_) return;  // the console listens by itself from then on
         const bool withTrace =
             type == engine::LogType::Error || type == engine::LogType::Assert || type == engine::LogType::Exception;
         lines_.push_back(withTrace ? message + stackTrace : message);
@@ -72,7 +72,10 @@ StartUpConsole::StartUpConsole() {
     });
 }
 
-StartUpConsole::~StartUpConsole() { engine::Debug::RemoveListener(listener_); }
+StartUpConsole::~StartUpConsole() {
+    engine::Debug::RemoveListener(listener_);
+    if (hook_ && engine::Engine::Current() == engine_) engine_->RemoveFrameHook(hook_);
+}
 
 void StartUpConsole::Show(engine::Engine& eng) {
     if (shown_) return;
@@ -83,8 +86,16 @@ void StartUpConsole::Show(engine::Engine& eng) {
     auto scene = eng.CreateScene("Start-up error");
     for (auto& r : roots) scene->AddRoot(r);
     auto* output = roots.front()->GetComponent<Script::ConsoleOutput>();
-    if (auto view = output ? engine::Alive(output->scrollView) : nullptr)
-        for (const auto& line : lines_) view->AddMsg(line);
+    if (output) view_ = output->scrollView;
+    engine_ = &eng;
+    hook_ = eng.AddFrameHook(engine::FramePhase::UI, [this] { Flush(); });
+}
+
+void StartUpConsole::Flush() {
+    auto view = engine::Alive(view_);
+    if (flushed_ || !view || !view->IsInitialized()) return;
+    flushed_ = true;
+    for (const auto& line : lines_) view->AddMsg(line);
     lines_.clear();
 }
 

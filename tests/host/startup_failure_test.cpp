@@ -8,6 +8,9 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/assets/texture_2d.hpp"
+#include "engine/render/png_codec.hpp"
+#include "engine/render/window_backend.hpp"
 #include "framework/content_build/content_builder.hpp"
 #include "framework/context.hpp"
 #include "host/lua_command.hpp"
@@ -56,7 +59,7 @@ struct Game {
         int status;
         std::string err;
     };
-    Result Run(bool window = false) {
+    Result Run(bool window = false, long frames = 100000, const std::string& screenshot = {}) {
         // Each run starts as a fresh process would: no services, no modules loaded.
         framework::Context::GetApplicationContext().GetContainer().Clear();
         lua::LuaEnv::ResetShared();
@@ -64,8 +67,9 @@ struct Game {
         opts.app = pkg.string();
         opts.dataDir = (dir / "data").string();
         opts.uncapped = true;
-        opts.frames = 100000;  // a guard only: a run that hangs ends with 0 here
+        opts.frames = frames;  // a guard only: a run that hangs ends with 0 here
         opts.window = window;
+        opts.screenshot = screenshot;
         testing::internal::CaptureStderr();
         int status = host::RunApp(opts);
         return {status, testing::internal::GetCapturedStderr()};
@@ -130,6 +134,32 @@ TEST(StartUpFailure, EachFailureKindEndsAHeadlessRunWithStatusOne) {
         // Without a display --window runs as headless and ends the same way.
         EXPECT_EQ(game.Run(/*window=*/true).status, 1);
     }
+}
+
+TEST(StartUpFailure, WithAWindowTheRunStaysUpAndShowsTheLogConsole) {
+    Game game;
+    fs::resize_file(game.bundle, fs::file_size(game.bundle) / 2);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!engine::OpenWindow(64, 48, "probe")) {
+        unsetenv("SDL_VIDEODRIVER");
+        GTEST_SKIP() << "SDL2 could not open a window on its dummy driver here";
+    }
+    const std::string shot = (game.dir / "last.png").string();
+    auto run = game.Run(/*window=*/true, /*frames=*/20, shot);
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(run.status, 1) << run.err;
+    // The frame at the end (the run lasted its 20 frames): the console's
+    // background nearly everywhere, and light text on it.
+    auto frame = engine::LoadPngFile(shot);
+    const auto& px = frame->Pixels();
+    size_t background = 0, text = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (std::abs(px[i] - 28) <= 6 && std::abs(px[i + 1] - 31) <= 6 && std::abs(px[i + 2] - 41) <= 6) ++background;
+        if (px[i] > 170 && px[i + 1] > 170 && px[i + 2] > 170) ++text;
+    }
+    const size_t pixels = px.size() / 4;
+    EXPECT_GT(background, pixels / 2) << "the console covers the window";
+    EXPECT_GT(text, 500u) << "and shows the log's lines";
 }
 
 TEST(ModuleSearchers, AGameRunFindsModulesOnlyInItsBundles) {
