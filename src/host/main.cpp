@@ -1,10 +1,8 @@
 #include <CLI/CLI.hpp>
 
 #include "host/commands.hpp"
-#include "host/quit_signals.hpp"
 
 int main(int argc, char** argv) {
-    host::InstallQuitSignalHandlers();  // before anything else: see quit_signals.hpp
     CLI::App app{"ferlow: runs, packs and tests games written in Lua", "ferlow"};
     app.require_subcommand(1);
     int exitCode = 0;
