@@ -86,6 +86,11 @@ ContentFileList ContentFileList::Walk(const std::filesystem::path& root) {
     }
     list.parts_.reserve(list.paths_.size());
     for (const auto& path : list.paths_) list.parts_.push_back(SplitParts(path));
+    for (uint32_t i = 0; i < list.parts_.size(); ++i)
+        for (std::string_view part : list.parts_[i]) {
+            auto& paths = list.byPart_[part];
+            if (paths.empty() || paths.back() != i) paths.push_back(i);
+        }
     return list;
 }
 
@@ -96,6 +101,18 @@ std::vector<std::string> ContentFileList::Match(std::string_view pattern) const 
     std::string prefix;
     for (size_t i = 0; i + 1 < pat.size() && !HasGlobWildcards(pat[i]); ++i) prefix.append(pat[i]).append("/");
     std::vector<std::string> found;
+    const std::vector<uint32_t>* candidates = nullptr;
+    for (std::string_view part : pat) {
+        if (part == "**" || HasGlobWildcards(part)) continue;
+        auto it = byPart_.find(part);
+        if (it == byPart_.end()) return found;  // no path has this part
+        if (!candidates || it->second.size() < candidates->size()) candidates = &it->second;
+    }
+    if (candidates) {
+        for (uint32_t i : *candidates)
+            if (paths_[i].starts_with(prefix) && PartsMatch(pat, 0, parts_[i], 0)) found.push_back(paths_[i]);
+        return found;
+    }
     auto first = std::lower_bound(paths_.begin(), paths_.end(), prefix);
     for (auto it = first; it != paths_.end() && it->starts_with(prefix); ++it) {
         const size_t i = static_cast<size_t>(it - paths_.begin());

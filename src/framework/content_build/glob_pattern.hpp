@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace framework {
@@ -37,6 +38,10 @@ private:
     ContentFileList() = default;
     std::vector<std::string> paths_;  // sorted
     std::vector<std::vector<std::string_view>> parts_;  // each path split at "/"
+    // Every path part -> the paths that have it, in list order: a pattern
+    // with a literal part (b00042 in Assets/**/b00042/*.lua) is matched only
+    // against the paths that have its rarest one.
+    std::unordered_map<std::string_view, std::vector<uint32_t>> byPart_;
     std::vector<bool> links_;
 };
 
