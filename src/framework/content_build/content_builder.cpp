@@ -175,7 +175,11 @@ Written CopyThrough(const fs::path& from, const fs::path& to, Aes128CtrCipher* c
         throw engine::CryptographicException("Cannot start an MD5 digest.");
     Written w;
     uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<uint8_t> buffer(size_t{1} << 20);
+    // Bundles are mostly small: a buffer of the file's size (1 MiB at most)
+    // spares clearing a whole megabyte for each of them.
+    std::error_code ec;
+    const auto fileSize = fs::file_size(from, ec);
+    std::vector<uint8_t> buffer(std::clamp<size_t>(ec ? 0 : static_cast<size_t>(fileSize), 4096, size_t{1} << 20));
     for (;;) {
         in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         const auto n = static_cast<size_t>(in.gcount());
