@@ -17,7 +17,6 @@
 #include "host/app_package.hpp"
 #include "host/commands.hpp"
 #include "host/module_searchers.hpp"
-#include "host/quit_signals.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/lua_env.hpp"
 #include "startup/launcher.hpp"
@@ -153,7 +152,6 @@ void RegisterPackageResources(const AppPackage& pkg) {
 }  // namespace
 
 int RunLuaFile(const LuaCommandOptions& options) {
-    ReleaseQuitSignals();
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {
         std::cerr << "ferlow lua: cannot read " << options.file << "\n";

@@ -19,7 +19,6 @@
 #include "engine/exceptions.hpp"
 #include "framework/content_build/content_builder.hpp"
 #include "host/commands.hpp"
-#include "host/quit_signals.hpp"
 
 namespace host {
 
@@ -113,7 +112,6 @@ void DrawProgress(const framework::ContentBuildProgress& p) {
 }
 
 int RunPack(const PackOptions& options) {
-    ReleaseQuitSignals();  // a signal ends a build at once; every output is written under a temporary name first
     try {
         auto cipher = ReadCipherSettings(options.keysFile);
         framework::ContentBuildOptions build;

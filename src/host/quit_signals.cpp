@@ -33,13 +33,4 @@ void InstallQuitSignalHandlers() {
 
 bool QuitSignalReceived() { return g_signal != 0; }
 
-void ReleaseQuitSignals() {
-    SetAction(SIGINT, SIG_DFL);
-    SetAction(SIGTERM, SIG_DFL);
-    if (const int signal = g_signal) {
-        g_signal = 0;
-        std::raise(signal);
-    }
-}
-
 }  // namespace host

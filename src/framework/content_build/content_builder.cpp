@@ -47,7 +47,7 @@ void RequireInsideRoot(const fs::path& realRoot, const fs::path& root, const std
     std::error_code ec;
     const fs::path real = fs::canonical(root / asset, ec);
     const auto [rootEnd, realIt] = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
-    if (ec || rootEnd != realRoot.end())
+    if (ec || realRoot.empty() || rootEnd != realRoot.end())
         throw engine::InvalidOperationException(fmt::format(
             "Content description '{}': bundle '{}': the asset '{}' leads to '{}', outside the content root '{}'.",
             descriptionPath.string(), bundle, asset, ec ? std::string("(a broken link)") : real.string(),
