@@ -40,13 +40,20 @@ def piped_package(i):
     os.mkfifo(os.path.join(pkg, "app.json"))
     return pkg
 
-def fill_pipe(pkg):
-    try:
-        fd = os.open(os.path.join(pkg, "app.json"), os.O_WRONLY | os.O_NONBLOCK)
-    except OSError as e:
-        if e.errno == errno.ENXIO:
-            return  # no reader left: the run has ended
-        raise
+def fill_pipe(pkg, p):
+    # The run may not have opened the pipe yet (a slow start under a
+    # sanitiser): wait for its reader, 10 s at most, unless the run ended.
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            fd = os.open(os.path.join(pkg, "app.json"), os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO:
+                raise
+            if p.poll() is not None or time.monotonic() > deadline:
+                return
+            time.sleep(0.001)
     with open(os.path.join(sample, "app.json"), "rb") as f:
         os.write(fd, f.read())
     os.close(fd)
@@ -65,7 +72,7 @@ def one(i, delay, sig, piped):
         p.send_signal(sig)
     if piped:
         time.sleep(0.01)  # the signal lands while the package is being read
-        fill_pipe(pkg)
+        fill_pipe(pkg, p)
     try:
         _, err = p.communicate(timeout=20)
     except subprocess.TimeoutExpired:
