@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "engine/exceptions.hpp"
+
 namespace framework {
 
 namespace {
@@ -70,11 +74,17 @@ ContentFileList ContentFileList::Walk(const std::filesystem::path& root) {
         // Paths under the root are the root's text plus "/" and the relative
         // part: cut the prefix instead of asking the file system per file.
         const size_t prefix = root.native().size() + (root.native().ends_with('/') ? 0 : 1);
-        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            if (!it->is_regular_file(ec)) continue;
-            entries.push_back({it->path().generic_string().substr(prefix), it->is_symlink(ec)});
+        // A folder that cannot be read is left out, as before the walk covered
+        // the whole root; any other failure ends the build rather than leave
+        // the listing short.
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code entryError;
+            if (!it->is_regular_file(entryError)) continue;
+            entries.push_back({it->path().generic_string().substr(prefix), it->is_symlink(entryError)});
         }
+        if (ec)
+            throw engine::IOException(fmt::format("Cannot list the files under '{}': {}.", root.string(), ec.message()));
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
     ContentFileList list;
