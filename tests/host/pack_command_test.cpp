@@ -186,6 +186,19 @@ TEST_F(PackCommandTest, WithoutKeysItSaysWhichOptionOrVariablesToSet) {
     EXPECT_FALSE(fs::exists(dir / "out/manifest_app.dat"));
 }
 
+TEST_F(PackCommandTest, AnAssetLinkedOutOfTheRootFailsWithOneLine) {
+    WriteFile(dir / "outside.txt", Bytes("root:x:0:0"));
+    fs::create_symlink(dir / "outside.txt", content / "Assets/LuaScripts/app/passwd.lua");
+    auto run = PackTo(dir / "out");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the asset 'Assets/LuaScripts/app/passwd.lua' leads to '" +
+                           fs::canonical(dir / "outside.txt").string() + "', outside the content root"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
 TEST_F(PackCommandTest, ALuaSyntaxErrorFailsTheBuildWithFileAndLine) {
     const fs::path broken = content / "Assets/LuaScripts/hall/ui/broken.lua";
     WriteFile(broken, Bytes("local ok = 1\nlocal x = = 2\nreturn x\n"));
