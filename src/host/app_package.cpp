@@ -44,6 +44,30 @@ std::string HomeCache() {
     return "/tmp";
 }
 
+// The identifier names the persistent and cache folders, so it must stay one
+// folder name: reverse-domain segments of letters, digits, '_' and '-'
+// joined by '.', none empty (so no "..", no "/", nothing absolute).
+constexpr size_t kMaxIdentifierLength = 255;
+
+void CheckIdentifier(const std::string& id, const std::string& file) {
+    bool ok = !id.empty() && id.size() <= kMaxIdentifierLength;
+    size_t segment = 0;
+    for (char c : id) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (c == '.') {
+            ok = ok && segment > 0;
+            segment = 0;
+        } else {
+            ok = ok && word;
+            ++segment;
+        }
+    }
+    if (!ok || segment == 0)
+        throw engine::ObjectTreeError(file, "identifier",
+                                      "expected a reverse-domain name such as com.example.game (letters, digits, '_' "
+                                      "and '-' in non-empty segments joined by '.', at most 255 characters)");
+}
+
 }  // namespace
 
 std::optional<std::string> AppPackage::ReadFile(const std::string& relative) const {
@@ -82,6 +106,7 @@ AppPackage LoadAppPackage(const std::string& path) {
     if (!doc.IsObject()) throw engine::ObjectTreeError(file, "(top)", "expected an object");
     pkg.productName = Str(doc, "productName", pkg.productName, file);
     pkg.identifier = Str(doc, "identifier", pkg.identifier, file);
+    CheckIdentifier(pkg.identifier, file);
     pkg.version = Str(doc, "version", pkg.version, file);
     pkg.companyName = Str(doc, "companyName", pkg.companyName, file);
     pkg.firstScene = Str(doc, "firstScene", "", file);

@@ -16,6 +16,7 @@
 #include "framework/context.hpp"
 #include "host/app_package.hpp"
 #include "host/commands.hpp"
+#include "host/module_searchers.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/lua_env.hpp"
 #include "startup/launcher.hpp"
@@ -187,6 +188,7 @@ int RunLuaFile(const LuaCommandOptions& options) {
         try {
             lua::LuaEnv& env = lua::LuaEnv::Shared();
             lua_State* L = env.State();
+            RestrictModuleSearchers(L, ModuleSources::BundlesAndHelperPath);
             InstallHost(L);
             InstallArgs(L, options);
             lua_State* co = lua_newthread(L);

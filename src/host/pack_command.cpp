@@ -11,9 +11,11 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <lua.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "engine/assets/asset.hpp"
 #include "engine/exceptions.hpp"
 #include "framework/content_build/content_builder.hpp"
 #include "host/commands.hpp"
@@ -31,7 +33,12 @@ struct PackOptions {
 struct CipherSettings {
     std::string key;
     std::string iv;
+    std::string keyOrigin = "the environment variable FERLOW_BUNDLE_KEY";
+    std::string ivOrigin = "the environment variable FERLOW_BUNDLE_IV";
 };
+
+constexpr const char* kMissingKeyHint =
+    "Pass --keys FILE (a JSON file {\"key\": \"...\", \"iv\": \"...\"}) or set FERLOW_BUNDLE_KEY and FERLOW_BUNDLE_IV.";
 
 std::string KeysField(const rapidjson::Document& doc, const char* name, const std::string& file) {
     auto it = doc.FindMember(name);
@@ -63,8 +70,37 @@ CipherSettings ReadCipherSettings(const std::string& keysFile) {
         throw engine::FormatException(fmt::format("{}: expected a JSON object with \"key\" and \"iv\".", keysFile));
     s.key = KeysField(doc, "key", keysFile);
     s.iv = KeysField(doc, "iv", keysFile);
+    s.keyOrigin = fmt::format("the keys file '{}' (field \"key\")", keysFile);
+    s.ivOrigin = fmt::format("the keys file '{}' (field \"iv\")", keysFile);
     return s;
 }
+
+// Compiles each Lua asset in one bare state without running it.
+class LuaSyntaxCheck {
+public:
+    LuaSyntaxCheck() : L_(luaL_newstate(), &lua_close) {
+        if (!L_) throw engine::InvalidOperationException("cannot create a Lua state to check the Lua assets");
+    }
+    void operator()(const std::filesystem::path& file, const std::string& asset, const std::string& bundle) {
+        if (engine::AssetExtension(asset) != ".lua") return;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw engine::IOException(fmt::format("Cannot read '{}'.", file.string()));
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        // Lua shortens long chunk names in its messages, so the message is
+        // made with a one-character name and the whole path put in its place.
+        const int status = luaL_loadbufferx(L_.get(), source.data(), source.size(), "=?", "t");
+        std::string message = status == LUA_OK ? "" : lua_tostring(L_.get(), -1);
+        lua_settop(L_.get(), 0);
+        if (message.starts_with("?:")) message = file.string() + message.substr(1);
+        if (status != LUA_OK)
+            throw engine::FormatException(fmt::format("{} (the Lua asset '{}' of bundle '{}')", message, asset, bundle));
+    }
+
+private:
+    std::shared_ptr<lua_State> L_;
+};
 
 // One line redrawn in place: "[#####-----] 3/6 luascripts/app".
 void DrawProgress(const framework::ContentBuildProgress& p) {
@@ -78,9 +114,13 @@ void DrawProgress(const framework::ContentBuildProgress& p) {
 int RunPack(const PackOptions& options) {
     try {
         auto cipher = ReadCipherSettings(options.keysFile);
-        framework::ContentBuildProgressCallback progress;
-        if (isatty(STDERR_FILENO)) progress = DrawProgress;
-        auto summary = framework::BuildContent(options.content, options.output, cipher.key, cipher.iv, progress);
+        framework::ContentBuildOptions build;
+        if (isatty(STDERR_FILENO)) build.Progress = DrawProgress;
+        build.KeyOrigin = cipher.keyOrigin;
+        build.IvOrigin = cipher.ivOrigin;
+        build.MissingKeyHint = kMissingKeyHint;
+        build.CheckAsset = LuaSyntaxCheck();
+        auto summary = framework::BuildContent(options.content, options.output, cipher.key, cipher.iv, build);
         std::cout << summary.ToText() << std::flush;
         return 0;
     } catch (const std::exception& e) {

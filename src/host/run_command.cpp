@@ -1,7 +1,7 @@
 #include "host/run_command.hpp"
 
-#include <csignal>
 #include <iostream>
+#include <optional>
 
 #include "engine/application.hpp"
 #include "engine/debug.hpp"
@@ -11,13 +11,15 @@
 #include "engine/render/window_backend.hpp"
 #include "engine/scene.hpp"
 #include "host/commands.hpp"
+#include "host/module_searchers.hpp"
+#include "host/quit_signals.hpp"
+#include "host/startup_console.hpp"
+#include "lua/lua_env.hpp"
 #include "startup/launcher.hpp"
 
 namespace host {
 
 namespace {
-
-extern "C" void OnQuitSignal(int) { engine::Application::Quit(0); }
 
 engine::RuntimePlatform ParsePlatform(const std::string& name) {
     if (name == "android") return engine::RuntimePlatform::Android;
@@ -48,6 +50,27 @@ int RunApp(const RunCommandOptions& options) {
     RegisterAllComponents();
 
     engine::Engine eng;
+    // The engine starts with no quit asked: a signal that came while the
+    // package loaded asks again.
+    if (QuitSignalReceived()) engine::Application::Quit(0);
+    RestrictModuleSearchers(lua::LuaEnv::Shared().State(), ModuleSources::Bundles);
+
+    // A failed start-up leaves nothing running: a headless run ends with 1
+    // after the error line; a window stays up and shows the error in a log
+    // console. The window opens after the scene is built, so a failure
+    // before then is shown once it is open.
+    bool startupFailed = false, windowOpen = false;
+    std::optional<StartUpConsole> console;
+    if (options.window) console.emplace();
+    Script::Launcher::SetStartUpFailedHandler([&](const std::string&) {
+        startupFailed = true;
+        if (windowOpen) console->Show(eng);
+        else if (!options.window) engine::Application::Quit(1);
+    });
+    struct ClearHandler {
+        ~ClearHandler() { Script::Launcher::SetStartUpFailedHandler(nullptr); }
+    } clearHandler;
+
     // The first unhandled error ends the run when asked, so CI can rely on it.
     bool failed = false;
     int listener = -1;
@@ -81,14 +104,15 @@ int RunApp(const RunCommandOptions& options) {
         if (auto window = engine::OpenWindow(engine::Screen::width(), engine::Screen::height(), pkg.productName)) {
             engine::FrameRenderer::AttachWindow(std::move(window));
             engine::Application::SetBatchMode(false);
+            windowOpen = true;
         }
     }
+    if (startupFailed) {
+        if (windowOpen) console->Show(eng);
+        else engine::Application::Quit(1);  // no display: as headless
+    }
 
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
     eng.Run(options.frames, options.uncapped);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     if (listener >= 0) engine::Debug::RemoveListener(listener);
     if (!options.screenshot.empty()) {
         try {
@@ -98,7 +122,7 @@ int RunApp(const RunCommandOptions& options) {
             return 1;
         }
     }
-    if (failed) return 1;
+    if (failed || startupFailed) return 1;
     return engine::Application::ExitCode();
 }
 

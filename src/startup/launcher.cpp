@@ -35,7 +35,13 @@ CipherSettings& Cipher() {
     static CipherSettings s;
     return s;
 }
+Launcher::StartUpFailedHandler& FailedHandler() {
+    static Launcher::StartUpFailedHandler h;
+    return h;
+}
 }  // namespace
+
+void Launcher::SetStartUpFailedHandler(StartUpFailedHandler handler) { FailedHandler() = std::move(handler); }
 
 void Launcher::SetCipherSettings(std::string key, std::string iv) {
     Cipher() = {std::move(key), std::move(iv)};
@@ -49,7 +55,11 @@ void Launcher::Forward(const Callback& cb, Launcher* self) {
 
 void Launcher::Awake() {
     // Errors end the start-up task and reach the log as unhandled errors.
-    framework::RoutineRunner::Instance().Start(StartUp());
+    framework::RoutineRunner::Instance().Start(StartUp(), [](std::exception_ptr error) {
+        if (!error) return;
+        engine::Debug::LogException(error);
+        if (auto handler = FailedHandler()) handler(engine::DescribeException(error));
+    });
 }
 
 void Launcher::OnEnable() { Forward(enable, this); }

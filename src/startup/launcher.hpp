@@ -40,6 +40,11 @@ public:
     // manifest with the variants "" and "hd", bundles decrypted with the
     // given key and IV. Throws when the manifest cannot be read.
     static std::shared_ptr<framework::ResourceService> MakeResources(const std::string& key, const std::string& iv);
+    // Runs when a Launcher's start-up ends with an error, after the error is
+    // logged (the component itself only logs and forwards nothing): the host
+    // ends a headless run with it. Empty: nothing runs.
+    using StartUpFailedHandler = std::function<void(const std::string& error)>;
+    static void SetStartUpFailedHandler(StartUpFailedHandler handler);
 
     Launcher();
 

@@ -51,9 +51,15 @@ framework::Routine LuaLoader::SetLuaLoader() {
             std::rethrow_exception(error);
         }
         for (auto& bundle : request->Result()) AddLuaLoader(GetModuleNameByBundleName(bundle->Name()), bundle);
+        failedModules.clear();
     } catch (const std::exception& e) {
         // Loaders registered before the failure stay; the routine ends normally.
-        engine::Debug::LogError("Load BundleManifest.Error:" + engine::DescribeException(e));
+        const std::string reason = engine::DescribeException(e);
+        engine::Debug::LogError("Load BundleManifest.Error:" + reason);
+        // Kept so that a later `require` of such a module says why it is
+        // missing, instead of only that no loader has it.
+        for (auto& [module, bundle] : initLuaBundles->Entries())
+            if (!loaderList.ContainsKey(module)) failedModules[module] = {bundle, reason};
     }
 }
 
@@ -87,6 +93,11 @@ std::optional<std::string> LuaLoader::CustomLoader(const std::string& moduleName
     for (auto& loader : loaderList.Values()) {
         if (auto bytes = loader->Load(moduleName)) return std::string(bytes->begin(), bytes->end());
     }
+    // "app.main" belongs to the module "app".
+    const auto failed = failedModules.find(moduleName.substr(0, moduleName.find('.')));
+    if (failed != failedModules.end())
+        throw engine::IOException("module '" + moduleName + "' is in the bundle '" + failed->second.bundle +
+                                  "', which did not load: " + failed->second.reason);
     return std::nullopt;
 }
 

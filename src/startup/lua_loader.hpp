@@ -2,6 +2,7 @@
 // Where `require` finds module text: one bundle-backed script loader per game
 // module, asked in registration order by the module loader installed in the
 // shared Lua environment.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
     void ClearAllLoader();
 
     // The installed module loader: the first registered loader's answer.
+    // A module of a start-up bundle that failed to load raises an error
+    // naming that bundle and why it failed.
     std::optional<std::string> CustomLoader(const std::string& moduleName) const;
 
 private:
@@ -44,6 +47,10 @@ private:
     framework::OrderedDictionary<std::shared_ptr<framework::BundleScriptLoader>> loaderList;
     std::shared_ptr<BundleMap> initLuaBundles;
     std::shared_ptr<framework::ResourceService> resources;
+    struct Failure {
+        std::string bundle, reason;
+    };
+    std::map<std::string, Failure> failedModules;  // module -> its bundle's load failure
 };
 
 }  // namespace Script

@@ -17,7 +17,7 @@ void SqliteCommand::AddParameter(std::string name, SqliteValue value) {
 std::shared_ptr<SqliteDataReader> SqliteCommand::ExecuteReader() { return ExecuteReaderInto(nullptr); }
 
 std::shared_ptr<SqliteDataReader> SqliteCommand::ExecuteReaderInto(std::shared_ptr<SqliteDataReader> spare) {
-    auto reader = SqliteDataReader::Execute(connection_, commandText_, parameters_, std::move(spare));
+    auto reader = SqliteDataReader::Execute(connection_, commandText_, parameters_, std::move(spare), single_);
     lastReader_ = reader;
     return reader;
 }

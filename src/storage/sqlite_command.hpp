@@ -25,6 +25,9 @@ public:
 
     void AddParameter(std::string name, SqliteValue value);
     void ClearParameters() { parameters_.clear(); }
+    // When set, the text must be exactly one statement (spaces and comments
+    // may follow it); a text that goes on fails before anything runs.
+    void SetSingleStatement(bool single) { single_ = single; }
 
     // Runs the text up to its first statement that returns columns and hands
     // back a reader positioned before that statement's first row. Throws
@@ -44,6 +47,7 @@ private:
     std::shared_ptr<SqliteConnection> connection_;
     std::string commandText_;
     std::vector<SqliteParameter> parameters_;
+    bool single_ = false;
     std::weak_ptr<SqliteDataReader> lastReader_;
 };
 

@@ -68,7 +68,8 @@ void SqliteDataReader::DropStatement() noexcept {
 std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(const std::shared_ptr<SqliteConnection>& connection,
                                                             const std::string& text,
                                                             const std::vector<SqliteParameter>& parameters,
-                                                            std::shared_ptr<SqliteDataReader> spare) {
+                                                            std::shared_ptr<SqliteDataReader> spare,
+                                                            bool singleStatement) {
     connection->RequireOpen();
     if (spare && spare.use_count() == 1 && spare->closed_ && spare->connection_ == connection) {
         // As good as new: Release left no statement, text or values behind.
@@ -78,6 +79,7 @@ std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(const std::shared_pt
         r.onRow_ = r.firstRowPending_ = r.hasRows_ = r.exhausted_ = false;
         r.recordsAffected_ = -1;
         r.closed_ = false;
+        r.single_ = singleStatement;
         try {
             r.FirstRun(text);
         } catch (...) {
@@ -93,6 +95,7 @@ std::shared_ptr<SqliteDataReader> SqliteDataReader::Execute(const std::shared_pt
             : SqliteDataReader(std::move(c), std::move(t), std::move(p)) {}
     };
     std::shared_ptr<SqliteDataReader> reader = std::make_shared<Made>(connection, std::string(), parameters);
+    reader->single_ = singleStatement;
     reader->FirstRun(text);
     connection->Track(*reader);
     return reader;
@@ -143,6 +146,7 @@ bool SqliteDataReader::RunUntilColumns(sqlite3* db, const std::string& text) {
         const bool wholeText = offset_ == 0 && tail == end;
         offset_ += static_cast<size_t>(tail - start);
         if (!statement) continue;  // only spaces or a comment
+        if (single_ && tail != end) RequireNothingAfter(db, tail, end);
         Bind(statement.get());
         const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
         int rc = sqlite3_step(statement.get());
@@ -159,6 +163,24 @@ bool SqliteDataReader::RunUntilColumns(sqlite3* db, const std::string& text) {
         }
     }
     return false;
+}
+
+void SqliteDataReader::RequireNothingAfter(sqlite3* db, const char* tail, const char* const end) {
+    while (tail < end) {
+        const char* next = end;
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &raw, &next);
+        StatementPtr statement(raw);
+        // A second statement, or text that is not even one: either way the
+        // pieces did not make the one statement they were meant to.
+        if (rc != SQLITE_OK || statement || next == tail) {
+            throw engine::SqliteException(
+                "Only one SQL statement may run here, but the text goes on after the first: '" + std::string(tail, end) +
+                    "'; nothing was run",
+                SQLITE_ERROR);
+        }
+        tail = next;
+    }
 }
 
 void SqliteDataReader::Bind(sqlite3_stmt* statement) const {

@@ -73,7 +73,8 @@ private:
     static std::shared_ptr<SqliteDataReader> Execute(const std::shared_ptr<SqliteConnection>& connection,
                                                      const std::string& text,
                                                      const std::vector<SqliteParameter>& parameters,
-                                                     std::shared_ptr<SqliteDataReader> spare = nullptr);
+                                                     std::shared_ptr<SqliteDataReader> spare = nullptr,
+                                                     bool singleStatement = false);
 
     // Runs statements from the current offset until one returns columns. The
     // first run reads the command's text in place (`source`); the reader
@@ -82,6 +83,9 @@ private:
     bool RunUntilColumns(sqlite3* db, const std::string& text);
     void FirstRun(const std::string& text);
     void Bind(sqlite3_stmt* statement) const;
+    // Fails, before anything runs, when more than spaces, comments or empty
+    // statements follow the first statement (texts built from pieces).
+    static void RequireNothingAfter(sqlite3* db, const char* tail, const char* end);
     // Closes without running the remaining statements (connection close, Cancel).
     void Release() noexcept;
     // Lets go of statement_: back to the connection's kept statements when it
@@ -104,6 +108,7 @@ private:
     bool exhausted_ = false;
     bool hasRows_ = false;
     bool closed_ = false;
+    bool single_ = false;  // the text must be one statement
     int recordsAffected_ = -1;
     // The connection's list of live readers (SqliteConnection::Track).
     SqliteDataReader* prevLive_ = nullptr;

@@ -57,7 +57,7 @@ SQLiteHelper::SQLiteHelper(const std::string& connectionString) {
 SQLiteHelper::~SQLiteHelper() = default;
 
 SQLiteHelper::Reader SQLiteHelper::Run(std::string_view text, std::vector<storage::SqliteParameter> parameters,
-                                       Reader spare) {
+                                       Reader spare, bool single) {
     if (!dbConnection) {
         throw engine::SqliteException("There is no connection: it was closed or its connection string was rejected", SQLITE_MISUSE);
     }
@@ -66,12 +66,15 @@ SQLiteHelper::Reader SQLiteHelper::Run(std::string_view text, std::vector<storag
     if (!dbCommand) dbCommand = dbConnection->CreateCommand();
     dbCommand->AssignCommandText(text);
     dbCommand->ClearParameters();
+    dbCommand->SetSingleStatement(single);
     for (auto& p : parameters) dbCommand->AddParameter(std::move(p.Name), std::move(p.Value));
     dataReader = dbCommand->ExecuteReaderInto(std::move(spare));
     return dataReader;
 }
 
-SQLiteHelper::Reader SQLiteHelper::ExecuteQuery(const std::string& queryString) { return Run(queryString); }
+SQLiteHelper::Reader SQLiteHelper::ExecuteQuery(const std::string& queryString) {
+    return Run(queryString, {}, nullptr, /*single=*/false);  // the caller's SQL, as written
+}
 
 void SQLiteHelper::CloseConnection() {
     if (dbCommand) {

@@ -2,7 +2,8 @@
 // SQLiteHelper: one database connection for the scripts, plus builders for
 // the common statements. Names and values are inserted into the statement
 // text exactly as the caller wrote them (the caller quotes string literals);
-// only TableExist binds its argument. Every operation runs at once and hands
+// only TableExist binds its argument. Each built text must compile to exactly
+// one statement; ExecuteQuery runs the caller's text, however many it holds. Every operation runs at once and hands
 // back the reader of its statement, which also becomes the helper's current
 // reader; earlier readers stay open until their owner closes them.
 #include <memory>
@@ -57,8 +58,11 @@ public:
 
 private:
     // Runs the text through dbCommand. `spare` may be reused for the reader
-    // (see SqliteCommand::ExecuteReaderInto).
-    Reader Run(std::string_view text, std::vector<storage::SqliteParameter> parameters = {}, Reader spare = nullptr);
+    // (see SqliteCommand::ExecuteReaderInto). Texts built from pieces are
+    // `single`: a piece that ends the statement and starts another (a value
+    // such as "1'); DROP TABLE t; --") fails before anything runs.
+    Reader Run(std::string_view text, std::vector<storage::SqliteParameter> parameters = {}, Reader spare = nullptr,
+               bool single = true);
     Reader ReadFullTableInto(const std::string& tableName, Reader spare);
     Reader DeleteValues(const std::string& tableName, const Strings& colNames, const Strings& operations,
                         const Strings& colValues, const char* joiner);

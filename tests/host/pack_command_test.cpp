@@ -147,7 +147,8 @@ TEST_F(PackCommandTest, BadInputFailsWithTheFileAndTheProblem) {
         std::string description, keys, mentions;
     } cases[] = {
         {(content / "content.json").string(), (dir / "bad-keys.json").string(), "\"iv\""},
-        {(content / "content.json").string(), (dir / "short-keys.json").string(), "The 'Key' must be 16 byte!"},
+        {(content / "content.json").string(), (dir / "short-keys.json").string(),
+         "the key from the keys file '" + (dir / "short-keys.json").string() + "' (field \"key\") has 5 bytes; the bundle cipher needs 16"},
         {(content / "content.json").string(), (dir / "not-json.json").string(), "not-json.json: not JSON"},
         {(content / "content.json").string(), (dir / "absent.json").string(), "absent.json"},
         {(dir / "missing.json").string(), keys.string(), "Assets/none.lua"},
@@ -161,6 +162,57 @@ TEST_F(PackCommandTest, BadInputFailsWithTheFileAndTheProblem) {
         EXPECT_EQ(run.err.find("0123456789abcdef"), std::string::npos) << "no secret in the message: " << run.err;
         EXPECT_FALSE(fs::exists(dir / "out/manifest_app.dat"));
     }
+}
+
+TEST_F(PackCommandTest, WithoutKeysItSaysWhichOptionOrVariablesToSet) {
+    unsetenv("FERLOW_BUNDLE_KEY");
+    setenv("FERLOW_BUNDLE_IV", "fedcba9876543210", 1);
+    auto run = Pack({(content / "content.json").string(), "-o", (dir / "out").string()});
+    setenv("FERLOW_BUNDLE_KEY", "0123456789abcdef0", 1);
+    auto longKey = Pack({(content / "content.json").string(), "-o", (dir / "out").string()});
+    unsetenv("FERLOW_BUNDLE_KEY");
+    unsetenv("FERLOW_BUNDLE_IV");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("bundle 'luascripts/app' is encrypted, but there is no key: the environment variable "
+                           "FERLOW_BUNDLE_KEY gives none. Pass --keys FILE"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("set FERLOW_BUNDLE_KEY and FERLOW_BUNDLE_IV"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find((content / "content.json").string()), std::string::npos) << "names the description";
+    EXPECT_EQ(longKey.exitCode, 1);
+    EXPECT_NE(longKey.err.find("the key from the environment variable FERLOW_BUNDLE_KEY has 17 bytes"), std::string::npos)
+        << longKey.err;
+    EXPECT_EQ(longKey.err.find("0123456789abcdef"), std::string::npos) << "no secret in the message";
+    EXPECT_FALSE(fs::exists(dir / "out/manifest_app.dat"));
+}
+
+TEST_F(PackCommandTest, AnAssetLinkedOutOfTheRootFailsWithOneLine) {
+    WriteFile(dir / "outside.txt", Bytes("root:x:0:0"));
+    fs::create_symlink(dir / "outside.txt", content / "Assets/LuaScripts/app/passwd.lua");
+    auto run = PackTo(dir / "out");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the asset 'Assets/LuaScripts/app/passwd.lua' leads to '" +
+                           fs::canonical(dir / "outside.txt").string() + "', outside the content root"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_F(PackCommandTest, ALuaSyntaxErrorFailsTheBuildWithFileAndLine) {
+    const fs::path broken = content / "Assets/LuaScripts/hall/ui/broken.lua";
+    WriteFile(broken, Bytes("local ok = 1\nlocal x = = 2\nreturn x\n"));
+    // A file that parses but would fail when run is packed: only syntax is checked.
+    WriteFile(content / "Assets/LuaScripts/app/raises.lua", Bytes("error('only when run')\n"));
+    auto run = PackTo(dir / "out");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(broken.string() + ":2: unexpected symbol near '='"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the Lua asset 'Assets/LuaScripts/hall/ui/broken.lua' of bundle 'luascripts/hall'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out/luascripts/app.bundle")) << "nothing is written";
+    fs::remove(broken);
+    EXPECT_EQ(PackTo(dir / "out").exitCode, 0);
 }
 
 }  // namespace

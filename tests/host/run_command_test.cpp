@@ -28,6 +28,13 @@ TEST(RunCommand, BadPackageOrSceneFailsWithOneLineAndStatusTwo) {
         {"unknown component", kApp, R"({"objects": [{"components": [{"type": "No.Such"}]}]})",
          "Main.json: objects[0].components[0].type: unknown component type \"No.Such\""},
         {"duplicate id", kApp, R"({"objects": [{"id": 1}, {"id": 1}]})", "Main.json: objects[1].id: duplicate object id 1"},
+        {"identifier climbs out", R"({"identifier": "../../x", "firstScene": "Main"})", "{}",
+         "app.json: identifier: expected a reverse-domain name"},
+        {"identifier absolute", R"({"identifier": "/tmp/x", "firstScene": "Main"})", "{}", "app.json: identifier:"},
+        {"identifier with an empty segment", R"({"identifier": "com..x", "firstScene": "Main"})", "{}", "app.json: identifier:"},
+        {"identifier ending in a dot", R"({"identifier": "com.x.", "firstScene": "Main"})", "{}", "app.json: identifier:"},
+        {"identifier empty", R"({"identifier": "", "firstScene": "Main"})", "{}", "app.json: identifier:"},
+        {"identifier with a space", R"({"identifier": "com.my game", "firstScene": "Main"})", "{}", "app.json: identifier:"},
         {"bad field", kApp,
          R"({"objects": [{"components": [{"type": "Ferlow.LifecycleLogger", "fields": {"quitAfterFrames": "x"}}]}]})",
          "Main.json: objects[0].components[0].fields.quitAfterFrames: expected an integer"},
@@ -71,7 +78,7 @@ TEST(RunCommand, SamplePackageRunsItsFramesAndQuitsCleanly) {
     EXPECT_EQ(err.find("Update frame 2"), std::string::npos) << "quit after two updates";
 }
 
-TEST(RunCommand, StartUpErrorsEndTheRunOnlyWithFailOnError) {
+TEST(RunCommand, AFailedStartUpEndsTheRunOtherErrorsOnlyWithFailOnError) {
     const char* launcherScene = R"({"objects": [
         {"name": "Canvas", "components": [{"type": "GlobalWindowManager"}]},
         {"name": "Launcher", "components": [{"type": "Script.Launcher",
@@ -80,9 +87,10 @@ TEST(RunCommand, StartUpErrorsEndTheRunOnlyWithFailOnError) {
         const char* name;
         const char* scene;
         const char* expected;  // part of the logged error
+        int statusWithoutFlag;
     } cases[] = {
-        {"no bundle manifest", launcherScene, "manifest_app.dat"},
-        {"a scene without a Launcher", R"({"objects": [{"name": "Empty"}]})", "has no Script.Launcher"},
+        {"no bundle manifest", launcherScene, "manifest_app.dat", 1},
+        {"a scene without a Launcher", R"({"objects": [{"name": "Empty"}]})", "has no Script.Launcher", 0},
     };
     for (auto& c : cases) {
         for (bool failOnError : {true, false}) {
@@ -101,8 +109,9 @@ TEST(RunCommand, StartUpErrorsEndTheRunOnlyWithFailOnError) {
             int status = host::RunApp(opts);
             std::string err = testing::internal::GetCapturedStderr();
             EXPECT_NE(err.find(c.expected), std::string::npos) << err;
-            // Without the flag the host keeps running its frames and ends cleanly.
-            EXPECT_EQ(status, failOnError ? 1 : 0) << err;
+            // Without the flag only a failed start-up ends the run with 1; other
+            // errors leave the frames running to a clean end.
+            EXPECT_EQ(status, failOnError ? 1 : c.statusWithoutFlag) << err;
         }
     }
 }

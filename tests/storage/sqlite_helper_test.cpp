@@ -288,3 +288,45 @@ TEST(SQLiteHelperOpen, RejectedConnectionStringIsLoggedAndStatementsRaise) {
 }
 
 }  // namespace
+
+TEST_F(SQLiteHelperTest, BuiltStatementsThatStackASecondStatementFailAndRunNothing) {
+    RawDb(path).Exec("CREATE TABLE victim(x); INSERT INTO victim VALUES (1);");
+    const std::pair<const char*, std::function<void(SQLiteHelper&)>> cases[] = {
+        {"InsertValues value", [](SQLiteHelper& h) { h.InsertValues("player", {"5", "'x', 7); DROP TABLE victim; --", "'"}); }},
+        {"InsertValues last value", [](SQLiteHelper& h) { h.InsertValues("player", {"5", "'e'", "7); DROP TABLE victim; --"}); }},
+        {"InsertValues table", [](SQLiteHelper& h) { h.InsertValues("player; DROP TABLE victim", {"5", "'e'", "7"}); }},
+        {"ReadFullTable", [](SQLiteHelper& h) { h.ReadFullTable("player; DROP TABLE victim"); }},
+        {"UpdateValues value", [](SQLiteHelper& h) { h.UpdateValues("player", {"name"}, {"'x'"}, "id", "=", "1; DROP TABLE victim"); }},
+        {"UpdateValues column value", [](SQLiteHelper& h) { h.UpdateValues("player", {"name"}, {"'x'; DROP TABLE victim; --"}, "id", "=", "1"); }},
+        {"DeleteValuesAND", [](SQLiteHelper& h) { h.DeleteValuesAND("player", {"id"}, {"="}, {"1; DROP TABLE victim"}); }},
+        {"DeleteValuesOR", [](SQLiteHelper& h) { h.DeleteValuesOR("player", {"id"}, {"="}, {"1;DROP TABLE victim/*"}); }},
+        {"CreateTable", [](SQLiteHelper& h) { h.CreateTable("item", {"id"}, {"INTEGER); DROP TABLE victim; --"}); }},
+        {"ReadTable", [](SQLiteHelper& h) { h.ReadTable("player", {"id"}, {"id"}, {"="}, {"1; DROP TABLE victim"}); }},
+        {"ReadTableLastItem", [](SQLiteHelper& h) { h.ReadTableLastItem("player", {"id"}, "id; DROP TABLE victim"); }},
+        {"a second statement that does not parse", [](SQLiteHelper& h) { h.DeleteValuesAND("player", {"id"}, {"="}, {"1; oops"}); }},
+        {"a quoted value that closes the statement",
+         [](SQLiteHelper& h) { h.UpdateValues("player", {"name"}, {"'1'"}, "name", "=", "'1'); DROP TABLE victim; --'"); }},
+    };
+    for (const auto& [name, run] : cases) {
+        try {
+            run(*helper);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const engine::SqliteException& e) {
+            // SQLite's own error when the first statement does not compile.
+            const std::string what = e.what();
+            EXPECT_TRUE(what.find("Only one SQL statement may run here") != std::string::npos ||
+                        what.find("syntax error") != std::string::npos)
+                << name << ": " << what;
+        }
+    }
+    EXPECT_EQ(Rows("SELECT x FROM victim"), Strings{"1"});
+    EXPECT_EQ(Players().size(), 4u) << "the first statement did not run either";
+    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"), (Strings{"player", "victim"}));
+    // Spaces, comments and a closing semicolon are not a second statement, and
+    // ExecuteQuery still runs every statement of the caller's text.
+    helper->DeleteValuesAND("player", {"id"}, {"="}, {"1 -- the first player"});
+    helper->ReadFullTable("player ;  /* done */ ")->Close();
+    helper->ExecuteQuery("DELETE FROM player WHERE id = 2; DROP TABLE victim;");
+    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type='table'"), Strings{"player"});
+    EXPECT_EQ(Players(), (Strings{"3|cid|40", "4|dee|90"}));
+}

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -39,13 +40,37 @@ struct PlannedBundle {
     std::vector<std::string> Assets;  // sorted paths relative to the root
 };
 
+// Refuses an asset whose real path, links followed, is not inside the root:
+// a link would otherwise pack any file of the build machine.
+void RequireInsideRoot(const fs::path& realRoot, const fs::path& root, const std::string& asset,
+                       const fs::path& descriptionPath, const std::string& bundle) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(root / asset, ec);
+    const auto [rootEnd, realIt] = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
+    if (ec || realRoot.empty() || rootEnd != realRoot.end())
+        throw engine::InvalidOperationException(fmt::format(
+            "Content description '{}': bundle '{}': the asset '{}' leads to '{}', outside the content root '{}'.",
+            descriptionPath.string(), bundle, asset, ec ? std::string("(a broken link)") : real.string(),
+            realRoot.string()));
+}
+
 std::vector<PlannedBundle> Plan(const ContentDescription& d, const fs::path& descriptionPath) {
+    const ContentFileList files = ContentFileList::Walk(d.Root);
+    std::error_code ec;
+    const fs::path realRoot = fs::canonical(d.Root, ec);
     std::vector<PlannedBundle> plan;
     std::map<std::string, std::string> owner;  // asset -> bundle name
     for (const auto& b : d.Bundles) {
         PlannedBundle p{&b, {}};
         for (const auto& glob : b.AssetGlobs) {
-            auto found = ExpandGlob(d.Root, glob);
+            auto found = files.Match(glob);
+            bool outsideWalk = false;
+            // A file named outright may sit behind a link to a folder, which
+            // the walk does not follow.
+            if (found.empty() && !HasGlobWildcards(glob) && fs::is_regular_file(d.Root / glob, ec)) {
+                found.push_back(fs::path(glob).lexically_normal().generic_string());
+                outsideWalk = true;
+            }
             if (found.empty())
                 throw engine::FileNotFoundException(
                     HasGlobWildcards(glob)
@@ -53,6 +78,9 @@ std::vector<PlannedBundle> Plan(const ContentDescription& d, const fs::path& des
                                       descriptionPath.string(), b.FullName(), d.Root.string(), glob)
                         : fmt::format("Content description '{}': bundle '{}': the file '{}' does not exist.",
                                       descriptionPath.string(), b.FullName(), (d.Root / glob).string()));
+            for (const auto& asset : found)
+                if (outsideWalk || files.IsLink(asset))
+                    RequireInsideRoot(realRoot, d.Root, asset, descriptionPath, b.FullName());
             p.Assets.insert(p.Assets.end(), found.begin(), found.end());
         }
         std::sort(p.Assets.begin(), p.Assets.end());
@@ -68,6 +96,27 @@ std::vector<PlannedBundle> Plan(const ContentDescription& d, const fs::path& des
         plan.push_back(std::move(p));
     }
     return plan;
+}
+
+// The key and IV, checked when some bundle is encrypted: a missing one and
+// one of the wrong length are told apart, each naming where it came from.
+void CheckCipherInput(const ContentDescription& d, const fs::path& descriptionPath, std::string_view key,
+                      std::string_view iv, const ContentBuildOptions& options) {
+    auto encrypted = std::find_if(d.Bundles.begin(), d.Bundles.end(), [](const auto& b) { return b.Encrypted; });
+    if (encrypted == d.Bundles.end()) return;
+    auto check = [&](std::string_view value, const char* what, const std::string& origin) {
+        if (value.empty())
+            throw engine::ArgumentException(fmt::format(
+                "Content description '{}': bundle '{}' is encrypted, but there is no {}: {} gives none.{}",
+                descriptionPath.string(), encrypted->FullName(), what, origin,
+                options.MissingKeyHint.empty() ? "" : " " + options.MissingKeyHint));
+        if (value.size() != Aes128CtrCipher::KeySize)
+            throw engine::ArgumentException(fmt::format(
+                "Content description '{}': the {} from {} has {} bytes; the bundle cipher needs {}.",
+                descriptionPath.string(), what, origin, value.size(), Aes128CtrCipher::KeySize));
+    };
+    check(key, "key", options.KeyOrigin);
+    check(iv, "IV", options.IvOrigin);
 }
 
 void WriteZip(const fs::path& zipPath, const fs::path& root, const std::vector<std::string>& assets) {
@@ -126,7 +175,11 @@ Written CopyThrough(const fs::path& from, const fs::path& to, Aes128CtrCipher* c
         throw engine::CryptographicException("Cannot start an MD5 digest.");
     Written w;
     uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<uint8_t> buffer(size_t{1} << 20);
+    // Bundles are mostly small: a buffer of the file's size (1 MiB at most)
+    // spares clearing a whole megabyte for each of them.
+    std::error_code ec;
+    const auto fileSize = fs::file_size(from, ec);
+    std::vector<uint8_t> buffer(std::clamp<size_t>(ec ? 0 : static_cast<size_t>(fileSize), 4096, size_t{1} << 20));
     for (;;) {
         in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         const auto n = static_cast<size_t>(in.gcount());
@@ -161,8 +214,23 @@ struct TempFiles {
 
 ContentBuildSummary BuildContent(const fs::path& descriptionPath, const fs::path& outputFolder, std::string_view key,
                                  std::string_view iv, const ContentBuildProgressCallback& progress) {
+    ContentBuildOptions options;
+    options.Progress = progress;
+    return BuildContent(descriptionPath, outputFolder, key, iv, options);
+}
+
+ContentBuildSummary BuildContent(const fs::path& descriptionPath, const fs::path& outputFolder, std::string_view key,
+                                 std::string_view iv, const ContentBuildOptions& options) {
     const ContentDescription description = ContentDescription::Load(descriptionPath);
     const std::vector<PlannedBundle> plan = Plan(description, descriptionPath);
+    CheckCipherInput(description, descriptionPath, key, iv, options);
+    if (options.CheckAsset) {
+        std::set<std::string> checked;  // variants of a bundle share assets
+        for (const auto& p : plan)
+            for (const auto& asset : p.Assets)
+                if (checked.insert(asset).second) options.CheckAsset(description.Root / asset, asset, p.Description->FullName());
+    }
+    const auto& progress = options.Progress;
 
     std::optional<Aes128CtrCipher> cipher;
     if (std::any_of(description.Bundles.begin(), description.Bundles.end(), [](const auto& b) { return b.Encrypted; }))

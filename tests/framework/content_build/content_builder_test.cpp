@@ -169,14 +169,92 @@ TEST_F(ContentBuildTest, BadDescriptionsGiveAnErrorNamingTheFileAndTheProblem) {
 }
 
 TEST_F(ContentBuildTest, KeyAndIvAreCheckedOnlyWhenABundleIsEncrypted) {
-    try {
-        BuildContent(description, dir / "out", "short", kIv);
-        ADD_FAILURE();
-    } catch (const engine::ArgumentException& e) {
-        EXPECT_STREQ(e.what(), "The 'Key' must be 16 byte!");
+    ContentBuildOptions options;
+    options.KeyOrigin = "K_VAR";
+    options.IvOrigin = "IV_VAR";
+    options.MissingKeyHint = "Set K_VAR.";
+    struct Case {
+        std::string key, iv, expected;
+    } cases[] = {
+        {"", kIv, "bundle 'luascripts/app' is encrypted, but there is no key: K_VAR gives none. Set K_VAR."},
+        {"short", kIv, "the key from K_VAR has 5 bytes; the bundle cipher needs 16."},
+        {kKey, "", "bundle 'luascripts/app' is encrypted, but there is no IV: IV_VAR gives none."},
+        {kKey, kIv + "x", "the IV from IV_VAR has 17 bytes; the bundle cipher needs 16."},
+    };
+    for (const auto& c : cases) {
+        try {
+            BuildContent(description, dir / "out", c.key, c.iv, options);
+            ADD_FAILURE() << c.expected;
+        } catch (const engine::ArgumentException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(description.string()), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written";
     }
     Describe(R"({"version": 1, "bundles": [{"name": "t", "assets": ["Assets/Textures/*.png"]}]})");
     EXPECT_EQ(BuildContent(description, dir / "out", "", "").Bundles.size(), 1u);
+}
+
+TEST_F(ContentBuildTest, AnAssetWhoseRealPathLeavesTheRootIsRefused) {
+    WriteFile(dir / "outside/secret.txt", Bytes("build machine's file"));
+    fs::create_symlink(dir / "outside/secret.txt", src / "Assets/LuaScripts/app/passwd.lua");
+    fs::create_directories(src / "Assets/Linked");
+    fs::create_directory_symlink(dir / "outside", src / "Assets/Linked/dir");
+    // Links that stay inside the root are packed as the files they lead to.
+    fs::create_symlink(src / "Assets/LuaScripts/app/main.lua", src / "Assets/LuaScripts/app/alias.lua");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Assets/LuaScripts/app/**/*.lua", "Assets/LuaScripts/app/passwd.lua"},
+        {"Assets/LuaScripts/app/passwd.lua", "Assets/LuaScripts/app/passwd.lua"},
+        {"Assets/Linked/dir/secret.txt", "Assets/Linked/dir/secret.txt"},  // named through a linked folder
+    };
+    for (const auto& [glob, asset] : cases) {
+        Describe(fmt::format(R"({{"version": 1, "bundles": [{{"name": "a", "assets": ["{}"]}}]}})", glob));
+        try {
+            Build(dir / "out");
+            ADD_FAILURE() << glob;
+        } catch (const engine::InvalidOperationException& e) {
+            const std::string expected =
+                fmt::format("Content description '{}': bundle 'a': the asset '{}' leads to '{}', outside the content root",
+                            description.string(), asset, fs::canonical(dir / "outside/secret.txt").string());
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir / "out")) << glob;
+    }
+    Describe(R"({"version": 1, "bundles": [{"name": "a", "assets": ["Assets/LuaScripts/app/alias.lua", "Assets/**/*.txt"]}]})");
+    auto summary = Build(dir / "out");
+    ASSERT_EQ(summary.Bundles.size(), 1u);
+    EXPECT_EQ(summary.Bundles[0].AssetCount, 2u) << "the linked folder is not walked";
+}
+
+// Bundle digests of a fixed tree as the content build wrote them before globs
+// were matched against one listing of the tree: the listing must not change
+// a byte (order, names, variants sharing assets).
+TEST(ContentBuildOutput, WildcardFirstGlobsGiveTheSameBytesAsBefore) {
+    TempFolder dir;
+    const fs::path src = dir / "c";
+    const std::pair<const char*, const char*> files[] = {
+        {"Assets/LuaScripts/app/main.lua", "local app = require('app.ui.login')\nreturn { awake = function() end }\n"},
+        {"Assets/LuaScripts/app/ui/login.lua", "return {}\n"},
+        {"Assets/LuaScripts/hall/b1/x.lua", "return 1\n"},
+        {"Assets/LuaScripts/game/b1/y.lua", "return 2\n"},
+        {"Assets/UI/panel.prefab", "{\"objects\": []}\n"},
+        {"Assets/UI/words.txt", "hello\n"},
+    };
+    for (const auto& [path, text] : files) WriteFile(src / path, Bytes(text));
+    WriteFile(src / "content.json", Bytes(R"({"version": 7, "bundles": [
+    {"name": "luascripts/app", "assets": ["Assets/LuaScripts/app/**/*.lua"], "encrypted": true},
+    {"name": "b1", "assets": ["Assets/**/b1/*.lua"], "encrypted": true},
+    {"name": "ui", "variant": "hd", "assets": ["**/*.prefab", "Assets/UI/words.txt"]},
+    {"name": "ui", "variant": "sd", "assets": ["**/*.prefab", "Assets/UI/words.txt"]}
+]})"));
+    auto summary = BuildContent(src / "content.json", dir / "out", kKey, kIv);
+    std::vector<std::string> hashes;
+    for (const auto& b : summary.Bundles) hashes.push_back(b.FullName + " " + b.Hash);
+    EXPECT_EQ(hashes, (std::vector<std::string>{"luascripts/app 1b35001da5e1afda4735b68a2ab33c49",
+                                                "b1 232d415f9982112544daa327bf2003d8",
+                                                "ui.hd 23bb7bc9f64ccde61126b78022913002",
+                                                "ui.sd 23bb7bc9f64ccde61126b78022913002"}));
+    EXPECT_EQ(Md5Hex(ReadFileBytes(summary.ManifestPath)), "d788ec196e4c89731cc50de57933052f");
 }
 
 TEST(GlobPattern, MatchesPartsStarsAndDoubleStars) {
