@@ -61,6 +61,9 @@ double Evaluate(const EaseSpec& spec, double t, Ease fallback) {
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
     const double a = spec.overshootOrAmplitude;
     Ease ease = spec.ease == Ease::Unset ? fallback : spec.ease;
+    // Every standard curve starts and ends exactly on its values, so a
+    // finished tween sits exactly on its end value.
+    if (ease != Ease::INTERNAL_Custom && ease != Ease::INTERNAL_Zero && (t == 0 || t == 1)) return t;
     switch (ease) {
     case Ease::Unset:
     case Ease::Linear: return t;
