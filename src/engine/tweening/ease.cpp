@@ -58,9 +58,13 @@ double Pick(double v, double fallback) { return std::isnan(v) ? fallback : v; }
 }  // namespace
 
 double Evaluate(const EaseSpec& spec, double t, Ease fallback) {
+    if (spec.ease == Ease::INTERNAL_Custom && spec.custom) return spec.custom(t < 0 ? 0 : (t > 1 ? 1 : t));
+    return Evaluate(spec.ease, t, spec.overshootOrAmplitude, spec.period, fallback);
+}
+
+double Evaluate(Ease ease, double t, double a, double period, Ease fallback) {
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    const double a = spec.overshootOrAmplitude;
-    Ease ease = spec.ease == Ease::Unset ? fallback : spec.ease;
+    if (ease == Ease::Unset) ease = fallback;
     // Every standard curve starts and ends exactly on its values, so a
     // finished tween sits exactly on its end value.
     if (ease != Ease::INTERNAL_Custom && ease != Ease::INTERNAL_Zero && (t == 0 || t == 1)) return t;
@@ -91,13 +95,13 @@ double Evaluate(const EaseSpec& spec, double t, Ease fallback) {
     case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
     case Ease::InOutCirc:
         return t < 0.5 ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2)) + 1) / 2;
-    case Ease::InElastic: return InElastic(t, Pick(a, 1), Pick(spec.period, 0.3));
-    case Ease::OutElastic: return 1 - InElastic(1 - t, Pick(a, 1), Pick(spec.period, 0.3));
+    case Ease::InElastic: return InElastic(t, Pick(a, 1), Pick(period, 0.3));
+    case Ease::OutElastic: return 1 - InElastic(1 - t, Pick(a, 1), Pick(period, 0.3));
     case Ease::InOutElastic: {
-        const double amp = Pick(a, 1), period = Pick(spec.period, 0.45);
+        const double amp = Pick(a, 1), p = Pick(period, 0.45);
         // The in curve over the first half and the out curve over the second,
         // each on the doubled time.
-        return t < 0.5 ? InElastic(2 * t, amp, period) / 2 : 1 - InElastic(2 - 2 * t, amp, period) / 2;
+        return t < 0.5 ? InElastic(2 * t, amp, p) / 2 : 1 - InElastic(2 - 2 * t, amp, p) / 2;
     }
     case Ease::InBack: {
         const double s = Pick(a, kBackOvershoot);
@@ -115,13 +119,13 @@ double Evaluate(const EaseSpec& spec, double t, Ease fallback) {
     case Ease::InBounce: return 1 - OutBounce(1 - t);
     case Ease::OutBounce: return OutBounce(t);
     case Ease::InOutBounce: return t < 0.5 ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
-    case Ease::Flash: return Flash(t, a, spec.period, [](double f) { return f; });
-    case Ease::InFlash: return Flash(t, a, spec.period, [](double f) { return f * f; });
-    case Ease::OutFlash: return Flash(t, a, spec.period, [](double f) { return 1 - (1 - f) * (1 - f); });
+    case Ease::Flash: return Flash(t, a, period, [](double f) { return f; });
+    case Ease::InFlash: return Flash(t, a, period, [](double f) { return f * f; });
+    case Ease::OutFlash: return Flash(t, a, period, [](double f) { return 1 - (1 - f) * (1 - f); });
     case Ease::InOutFlash:
-        return Flash(t, a, spec.period, [](double f) { return f < 0.5 ? 2 * f * f : 1 - std::pow(-2 * f + 2, 2) / 2; });
+        return Flash(t, a, period, [](double f) { return f < 0.5 ? 2 * f * f : 1 - std::pow(-2 * f + 2, 2) / 2; });
     case Ease::INTERNAL_Zero: return 1;
-    case Ease::INTERNAL_Custom: return spec.custom ? spec.custom(t) : t;
+    case Ease::INTERNAL_Custom: return t;
     }
     return t;
 }

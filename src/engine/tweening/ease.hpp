@@ -24,5 +24,7 @@ struct EaseSpec {
 
 // The eased fraction at `t` (clamped to [0, 1]). Unset eases as `fallback`.
 double Evaluate(const EaseSpec& spec, double t, Ease fallback = Ease::OutQuad);
+// The same for a built-in curve (INTERNAL_Custom: linear) and its settings.
+double Evaluate(Ease ease, double t, double overshootOrAmplitude, double period, Ease fallback = Ease::OutQuad);
 
 }  // namespace engine::tweening

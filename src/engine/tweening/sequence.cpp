@@ -23,7 +23,7 @@ double NonNegative(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
 }  // namespace
 
 Sequence::Sequence() : Tween(0) {
-    ease_.ease = Ease::Linear;
+    ease_ = Ease::Linear;
     fallback_ease_ = Ease::Linear;
 }
 

@@ -19,7 +19,35 @@ struct Tween::CallScope {
     }
 };
 
+// What most tweens never set, out of line.
+struct Tween::Extras {
+    Callback on_start, on_update, on_step_complete, on_complete, on_kill;
+    std::function<double(double)> curve;
+    std::vector<std::function<void(bool)>> finish_listeners;
+    std::shared_ptr<void> target_keep;
+    TweenId id;
+};
+
 Tween::Tween(double duration) : duration_(std::isfinite(duration) && duration > 0 ? duration : 0) {}
+Tween::~Tween() = default;
+
+Tween::Extras& Tween::Ext() {
+    if (!extras_) extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+// A killed tween keeps nothing: setting a callback on it is a no-op.
+Tween& Tween::OnStart(Callback f) { if (!killed_) Ext().on_start = std::move(f); return *this; }
+Tween& Tween::OnUpdate(Callback f) { if (!killed_) Ext().on_update = std::move(f); return *this; }
+Tween& Tween::OnStepComplete(Callback f) { if (!killed_) Ext().on_step_complete = std::move(f); return *this; }
+Tween& Tween::OnComplete(Callback f) { if (!killed_) Ext().on_complete = std::move(f); return *this; }
+Tween& Tween::OnKill(Callback f) { if (!killed_) Ext().on_kill = std::move(f); return *this; }
+Tween& Tween::SetId(TweenId id) { if (!killed_) Ext().id = std::move(id); return *this; }
+
+const TweenId& Tween::Id() const {
+    static const TweenId kNone;
+    return extras_ ? extras_->id : kNone;
+}
 
 void Tween::RequireNotStarted(const char* what) const {
     if (captured_ || (nested_ && parent_ && parent_->captured_))
@@ -47,15 +75,17 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 }
 
 Tween& Tween::SetEase(Ease ease, double overshootOrAmplitude, double period) {
-    ease_.ease = ease;
-    ease_.overshootOrAmplitude = overshootOrAmplitude;
-    ease_.period = period;
+    ease_ = ease;
+    ease_amplitude_ = overshootOrAmplitude;
+    ease_period_ = period;
+    if (extras_) extras_->curve = nullptr;
     return *this;
 }
 
 Tween& Tween::SetEaseCurve(std::function<double(double)> curve) {
-    ease_.ease = curve ? Ease::INTERNAL_Custom : Ease::Linear;
-    ease_.custom = std::move(curve);
+    if (killed_) return *this;
+    ease_ = curve ? Ease::INTERNAL_Custom : Ease::Linear;
+    Ext().curve = std::move(curve);
     return *this;
 }
 
@@ -72,7 +102,7 @@ Tween& Tween::SetTimeScale(float scale) {
 
 Tween& Tween::SetTarget(const void* key, std::shared_ptr<void> keep) {
     target_key_ = key;
-    target_keep_ = std::move(keep);
+    if (keep || extras_) Ext().target_keep = std::move(keep);
     return *this;
 }
 
@@ -104,7 +134,7 @@ void Tween::AddFinishListener(std::function<void(bool)> listener) {
         listener(completed_);
         return;
     }
-    finish_listeners_.push_back(std::move(listener));
+    Ext().finish_listeners.push_back(std::move(listener));
 }
 
 double Tween::FullDuration() const {
@@ -126,7 +156,11 @@ double Tween::EasedFraction(int loop, double position) const {
     double f = duration_ > 0 ? position / duration_ : 1;
     const bool backwards = loop_type_ == LoopType::Yoyo && loop % 2 == 1;
     if (backwards) f = 1 - f;
-    return Evaluate(ease_, f, fallback_ease_);
+    if (ease_ == Ease::INTERNAL_Custom && extras_ && extras_->curve) {
+        const double v = extras_->curve(f < 0 ? 0 : (f > 1 ? 1 : f));
+        return v;
+    }
+    return Evaluate(ease_, f, ease_amplitude_, ease_period_, fallback_ease_);
 }
 
 bool Tween::Call(const Callback& f) {
@@ -149,7 +183,8 @@ void Tween::Render(double elapsed, bool fire) {
         Kill();
         return;
     }
-    const int loopsBefore = CompletedLoops();
+    const bool counting = fire && extras_ && extras_->on_step_complete;
+    const int loopsBefore = counting ? CompletedLoops() : 0;
     const double total = FullDuration();
     elapsed_ = std::isnan(elapsed) || elapsed < 0 ? 0 : std::min(elapsed, total);
     if (!captured_ && elapsed_ < delay_) return;  // still waiting: nothing shown yet
@@ -165,7 +200,7 @@ void Tween::Render(double elapsed, bool fire) {
     }
     if (fire && !start_fired_ && elapsed_ >= delay_) {
         start_fired_ = true;
-        if (!Call(on_start_)) return;
+        if (extras_ && !Call(extras_->on_start)) return;
     }
     const double t = std::max(0.0, elapsed_ - delay_);
     int loop = 0;
@@ -193,12 +228,13 @@ void Tween::Render(double elapsed, bool fire) {
     const bool wasComplete = completed_;
     completed_ = loops_ != kInfinite && elapsed_ >= total;
     if (!fire) return;
-    if (!Call(on_update_)) return;
-    for (int k = loopsBefore, after = CompletedLoops(); k < after; ++k)
-        if (!Call(on_step_complete_)) return;
+    if (extras_ && !Call(extras_->on_update)) return;
+    if (counting)
+        for (int k = loopsBefore, after = CompletedLoops(); k < after; ++k)
+            if (!Call(extras_->on_step_complete)) return;
     if (completed_ && !wasComplete) {
         Finish(true);
-        if (!Call(on_complete_)) return;
+        if (extras_ && !Call(extras_->on_complete)) return;
         if (auto_kill_ && !nested_) Kill();
     }
 }
@@ -258,8 +294,9 @@ void Tween::Goto(double elapsed, bool andPlay) {
 }
 
 void Tween::Finish(bool completed) {
-    auto listeners = std::move(finish_listeners_);
-    finish_listeners_.clear();
+    if (!extras_) return;
+    auto listeners = std::move(extras_->finish_listeners);
+    extras_->finish_listeners.clear();
     for (auto& l : listeners) {
         try {
             l(completed);
@@ -278,9 +315,9 @@ void Tween::Kill(bool complete) {
     // OnKill may not revive anything: errors in it are only logged.
     CallScope scope(*this);
     release_pending_ = true;  // dropped once no function of this tween runs any more
-    if (on_kill_) {
+    if (extras_ && extras_->on_kill) {
         try {
-            on_kill_();
+            extras_->on_kill();
         } catch (const std::exception& e) {
             Debug::LogException(e);
         }
@@ -301,10 +338,8 @@ void Tween::KillSilently() {
 
 void Tween::ReleaseCallbacks() {
     release_pending_ = false;
-    on_start_ = on_update_ = on_step_complete_ = on_complete_ = on_kill_ = nullptr;
-    ease_.custom = nullptr;
-    target_keep_.reset();
-    finish_listeners_.clear();
+    if (ease_ == Ease::INTERNAL_Custom) ease_ = Ease::Linear;
+    extras_.reset();
 }
 
 }  // namespace engine::tweening

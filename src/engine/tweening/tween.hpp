@@ -37,7 +37,7 @@ public:
     using Callback = std::function<void()>;
     static constexpr int kInfinite = -1;
 
-    virtual ~Tween() = default;
+    virtual ~Tween();
     Tween(const Tween&) = delete;
     Tween& operator=(const Tween&) = delete;
 
@@ -56,7 +56,7 @@ public:
     // Whether reaching the end kills the tween (the default); without, a
     // finished tween stays, paused at its end, until killed or rewound.
     Tween& SetAutoKill(bool autoKill) { auto_kill_ = autoKill; return *this; }
-    Tween& SetId(TweenId id) { id_ = std::move(id); return *this; }
+    Tween& SetId(TweenId id);
     // What Kill/Pause/... by target find the tween by. `keep` is held as long
     // as the tween (a script's table, say).
     Tween& SetTarget(const void* key, std::shared_ptr<void> keep = nullptr);
@@ -70,11 +70,11 @@ public:
     // set at once.
     virtual Tween& From(bool relative = false);
 
-    Tween& OnStart(Callback f) { on_start_ = std::move(f); return *this; }
-    Tween& OnUpdate(Callback f) { on_update_ = std::move(f); return *this; }
-    Tween& OnStepComplete(Callback f) { on_step_complete_ = std::move(f); return *this; }
-    Tween& OnComplete(Callback f) { on_complete_ = std::move(f); return *this; }
-    Tween& OnKill(Callback f) { on_kill_ = std::move(f); return *this; }
+    Tween& OnStart(Callback f);
+    Tween& OnUpdate(Callback f);
+    Tween& OnStepComplete(Callback f);
+    Tween& OnComplete(Callback f);
+    Tween& OnKill(Callback f);
     // Native listeners told once, when the tween completes (true) or is
     // killed before completing (false); one added later is told at once.
     void AddFinishListener(std::function<void(bool completed)> listener);
@@ -114,9 +114,8 @@ public:
     UpdateType GetUpdateType() const { return update_type_; }
     bool IgnoresTimeScale() const { return ignore_time_scale_; }
     float TimeScale() const { return time_scale_; }
-    const TweenId& Id() const { return id_; }
+    const TweenId& Id() const;
     const void* TargetKey() const { return target_key_; }
-    const EaseSpec& GetEase() const { return ease_; }
 
     // ---- the manager's and the sequences' side ----
     // Plays `dt` seconds on (already scaled).
@@ -148,11 +147,31 @@ protected:
     bool Call(const Callback& f);
     void KillSilently();  // as a sequence's nested tween is, with its sequence
 
+private:
+    friend class Sequence;
+    struct CallScope;
+    void Finish(bool completed);
+    void ReleaseCallbacks();
+
+    // The data, hot fields first: a frame reads the first two cache lines.
+    // Callbacks, ids and kept values live out of line, made when first set.
+    struct Extras;
+
+protected:
     double duration_;
     double delay_ = 0;
+
+private:
+    double elapsed_ = 0;
+    const Object* watch_raw_ = nullptr;
+    float time_scale_ = 1;
+
+protected:
     int loops_ = 1;
+    double ease_amplitude_ = EaseSpec::kDefault;
+    double ease_period_ = EaseSpec::kDefault;
     LoopType loop_type_ = LoopType::Restart;
-    EaseSpec ease_;
+    Ease ease_ = Ease::OutQuad;
     Ease fallback_ease_ = Ease::OutQuad;
     bool relative_ = false;
     bool speed_based_ = false;
@@ -160,34 +179,23 @@ protected:
     bool captured_ = false;
 
 private:
-    friend class Sequence;
-    struct CallScope;
-    void Finish(bool completed);
-    void ReleaseCallbacks();
-
     UpdateType update_type_ = UpdateType::Normal;
     bool ignore_time_scale_ = false;
-    float time_scale_ = 1;
-    bool auto_kill_ = true;
-    TweenId id_;
-    const void* target_key_ = nullptr;
-    std::shared_ptr<void> target_keep_;
-    std::weak_ptr<const Object> watch_;
-    const Object* watch_raw_ = nullptr;
     bool watching_ = false;
-
-    double elapsed_ = 0;
     bool playing_ = true;
     bool start_fired_ = false;
     bool completed_ = false;
     bool killed_ = false;
     bool nested_ = false;
-    Sequence* parent_ = nullptr;
-    int in_call_ = 0;
+    bool auto_kill_ = true;
     bool release_pending_ = false;
+    int in_call_ = 0;
+    const void* target_key_ = nullptr;
+    std::unique_ptr<Extras> extras_;
+    std::weak_ptr<const Object> watch_;
+    Sequence* parent_ = nullptr;
 
-    Callback on_start_, on_update_, on_step_complete_, on_complete_, on_kill_;
-    std::vector<std::function<void(bool)>> finish_listeners_;
+    Extras& Ext();
 };
 
 }  // namespace engine::tweening
