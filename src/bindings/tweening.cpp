@@ -105,9 +105,11 @@ TweenPtr SetTargetOf(Tween& t, lua::LuaRef v) {
     const engine::Object* object = EngineObjectAt(L, -1);
     lua_pop(L, 1);
     if (object) {
-        // Engine objects are held weakly: found by address, and watched.
+        // Engine objects are held weakly: found by address, and watched by a
+        // tween that watches nothing yet (one that writes to an object keeps
+        // watching that object: it must never write to a freed one).
         t.SetTarget(key);
-        if (!object->IsDestroyed()) t.Watch(object->shared_from_this());
+        if (!t.IsWatching() && !object->IsDestroyed()) t.Watch(object->shared_from_this());
     } else {
         t.SetTarget(key, std::make_shared<lua::LuaRef>(std::move(v)));
     }

@@ -143,3 +143,18 @@ near(slow, 0.5, "global time scale")
 Tweens.TimeScale = 1
 Tweens.KillAll()
 check(Tweens.ActiveCount() == 0, "nothing left")
+
+-- A tween given another target keeps watching what it writes to.
+local moved, other = Engine.GameObject("moved"), Engine.GameObject("other")
+local retargeted = Tween.LocalMove(moved.transform, Engine.Vector3(3, 0, 0), 1):SetUpdate(Manual):SetTarget(other)
+check(Tweens.IsTweening(other), "found by its new target")
+Engine.Object.Destroy(moved)
+Tweens.ManualUpdate(0.5)
+check(not retargeted.IsActive, "killed with the object it moves")
+-- A getter/setter tween with an engine object as target dies with it.
+local holder = Engine.GameObject("holder")
+local value = 0
+local follower = Tween.To(function() return value end, function(v) value = v end, 1, 1):SetUpdate(Manual):SetTarget(holder)
+Engine.Object.Destroy(holder)
+Tweens.ManualUpdate(0.5)
+check(not follower.IsActive and value == 0, "killed with its target, the setter never called")

@@ -60,8 +60,10 @@ public:
     // What Kill/Pause/... by target find the tween by. `keep` is held as long
     // as the tween (a script's table, say).
     Tween& SetTarget(const void* key, std::shared_ptr<void> keep = nullptr);
-    // Kills the tween once `object` is destroyed.
+    // Kills the tween once `object` is destroyed. The factories watch the
+    // object a tween writes to; that watch must never be replaced.
     Tween& Watch(const std::shared_ptr<const Object>& object);
+    bool IsWatching() const { return watching_; }
     // Relative: the end value is an offset from the start value.
     virtual Tween& SetRelative(bool relative);
     // Speed-based: the duration given was a speed, in units per second.
