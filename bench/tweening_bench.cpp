@@ -98,8 +98,11 @@ void BM_StartTweensFromLua(benchmark::State& state) {
     )lua", "@bench");
     auto start = env.Global<lua::LuaFunction>("startAll");
     auto& manager = tw::TweenManager::Instance();
+    double startUs = 0;
     for (auto _ : state) {
+        auto t0 = ferlow_bench::Clock::now();
         start.Call<void>();
+        startUs += std::chrono::duration<double, std::micro>(ferlow_bench::Clock::now() - t0).count();
         state.PauseTiming();
         manager.KillAll();
         manager.Update(tw::UpdateType::Normal, 0, 0);  // drops the killed tweens
@@ -107,8 +110,7 @@ void BM_StartTweensFromLua(benchmark::State& state) {
         env.Tick();  // frees what the collector handed back
         state.ResumeTiming();
     }
-    state.counters["us_per_tween"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLuaTweens / 1e6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_tween"] = startUs / static_cast<double>(state.iterations()) / kLuaTweens;
     state.SetLabel("1,000 tweens started from Lua in one frame");
 }
 BENCHMARK(BM_StartTweensFromLua)->Unit(benchmark::kMillisecond);
