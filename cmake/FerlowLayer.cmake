@@ -13,10 +13,31 @@ function(ferlow_precompile name)
   endif()
 endfunction()
 
+# The .cpp files under the calling folder, leaving out subfolders with a
+# CMakeLists.txt of their own: those are targets of their own (a platform
+# family such as engine/tweening, or its tests).
+function(ferlow_own_sources out)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file ${lists})
+    get_filename_component(dir ${list_file} DIRECTORY)
+    string(LENGTH "${dir}/" dir_len)
+    set(kept)
+    foreach(src ${srcs})
+      string(SUBSTRING "${src}" 0 ${dir_len} head)
+      if(NOT head STREQUAL "${dir}/")
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
 # ferlow_layer(NAME DEPS...): one static library from every .cpp under the
 # calling folder (new files need no CMake edit), linking only the given deps.
 function(ferlow_layer name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ferlow_own_sources(srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     ferlow_precompile(${name})
@@ -32,7 +53,7 @@ endfunction()
 # ferlow_test_suite(NAME DEPS...): one GoogleTest binary from the .cpp files of
 # the calling test folder, each test registered with CTest.
 function(ferlow_test_suite name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ferlow_own_sources(srcs)
   if(NOT srcs)
     return()
   endif()

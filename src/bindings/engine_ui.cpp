@@ -1,5 +1,5 @@
 // The engine's 2D user interface for scripts, under "Engine.": rectangles,
-// canvases, graphics, images, text labels, selectables, buttons, toggles,
+// canvases, canvas groups, graphics, images, text labels, selectables, buttons, toggles,
 // scroll views, content-size fitters, the event system, the UI events their
 // listeners go on, and Input with its injection API. Also the render pieces a
 // script needs to take pictures of what it built: render textures, screen
@@ -21,6 +21,7 @@
 #include "engine/ui/base_raycaster.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/canvas_group.hpp"
 #include "engine/ui/content_size_fitter.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/graphic.hpp"
@@ -234,6 +235,11 @@ FERLOW_LUA_CLASS(engine::GraphicRaycaster, "Engine.GraphicRaycaster") {
 FERLOW_LUA_CLASS(engine::RectMask2D, "Engine.RectMask2D") {
     c.Base<engine::Behaviour>();
     c.Property<&engine::RectMask2D::worldRect>("worldRect");
+}
+
+FERLOW_LUA_CLASS(engine::CanvasGroup, "Engine.CanvasGroup") {
+    c.Base<engine::Behaviour>();
+    c.Property<&engine::CanvasGroup::alpha, &engine::CanvasGroup::SetAlpha>("alpha");
 }
 
 FERLOW_LUA_CLASS(Graphic, "Engine.Graphic") {

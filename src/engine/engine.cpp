@@ -91,6 +91,7 @@ void Engine::Step() {
     RunHooks(FramePhase::Start);
     RunUpdates();
     RunHooks(FramePhase::Update);
+    RunHooks(FramePhase::LateUpdate);
     RunHooks(FramePhase::Routines);
     RunHooks(FramePhase::UI);
     RunHooks(FramePhase::Render);

@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop and the lifecycle of behaviours. One frame, in order:
-//   Input, MainThreadActions, Start, Update, Routines, UI, Render, Destroy, Pacing.
+//   Input, MainThreadActions, Start, Update, LateUpdate, Routines, UI, Render,
+//   Destroy, Pacing.
 // Hooks let higher layers run work in a phase without the engine knowing them.
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,8 @@ namespace engine {
 class Scene;
 class ReferenceMap;
 
-enum class FramePhase : int { Input = 0, MainThreadActions, Start, Update, Routines, UI, Render, Destroy, Pacing, Count };
+// LateUpdate: work that must follow everything the Update phase moved.
+enum class FramePhase : int { Input = 0, MainThreadActions, Start, Update, LateUpdate, Routines, UI, Render, Destroy, Pacing, Count };
 
 class Engine {
 public:

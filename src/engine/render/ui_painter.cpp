@@ -9,6 +9,7 @@
 #include "engine/render/rasterizer.hpp"
 #include "engine/render/render_texture.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/canvas_group.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_mask_2d.hpp"
 
@@ -51,7 +52,9 @@ void DrawCanvas(Canvas& canvas, RenderTexture& target) {
         if (!g->isActiveAndEnabled()) continue;
         const UIMesh& mesh = g->mesh();
         if (mesh.indices.empty()) continue;
-        const Color tint = g->tint();
+        Color tint = g->tint();
+        // Canvas groups fade what they hold at draw time, as a tint's alpha.
+        if (CanvasGroup::ActiveCount() > 0) tint.a *= CanvasGroup::AlphaOf(g->gameObject());
         if (tint.a <= 0) continue;
         const std::optional<Rect> clip = clips.ClipOf(*g);
         const raster::Target t = clip ? Clipped(full, *clip) : full;

@@ -6,6 +6,7 @@
 #include "engine/ui/base_raycaster.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/canvas_group.hpp"
 #include "engine/ui/content_size_fitter.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/image.hpp"
@@ -62,6 +63,7 @@ void RegisterUiComponents() {
     });
     r.Register<GraphicRaycaster>("GraphicRaycaster");
     r.Register<RectMask2D>("RectMask2D");
+    r.Register<CanvasGroup>("CanvasGroup", [](CanvasGroup& g, const SerializedFields& f) { g.SetAlpha(f.Float("alpha", 1)); });
     r.Register<Image>("Image", [](Image& i, const SerializedFields& f) {
         ReadGraphic(i, f);
         i.maskable = f.Bool("maskable", true);
