@@ -32,7 +32,7 @@ inline void RegisterComponents() {
 }
 
 inline std::filesystem::path SourceDir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return FERLOW_SOURCE_DIR;
 }
 
 inline std::string SampleTemplate() {
