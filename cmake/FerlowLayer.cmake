@@ -1,7 +1,20 @@
+# ferlow_own_sources(OUT): every .cpp under the calling folder, less the
+# subfolders that have a CMakeLists.txt of their own (a family with its own
+# target, such as engine/audio/).
+function(ferlow_own_sources out)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(dir ${list_file} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/")
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
 # ferlow_layer(NAME DEPS...): one static library from every .cpp under the
 # calling folder (new files need no CMake edit), linking only the given deps.
 function(ferlow_layer name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ferlow_own_sources(srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -16,7 +29,7 @@ endfunction()
 # ferlow_test_suite(NAME DEPS...): one GoogleTest binary from the .cpp files of
 # the calling test folder, each test registered with CTest.
 function(ferlow_test_suite name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ferlow_own_sources(srcs)
   if(NOT srcs)
     return()
   endif()
