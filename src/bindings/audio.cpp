@@ -35,7 +35,7 @@ const bool kResolverInstalled = [] {
 
 FERLOW_LUA_CLASS(AudioClip, "Engine.AudioClip") {
     c.Base<engine::Object>();
-    c.Static<&AudioClip::LoadFromFile>("LoadFromFile").NoFuzz("LoadFromFile");
+    c.OwnedStatic<&AudioClip::LoadFromFile>("LoadFromFile").NoFuzz("LoadFromFile");
     c.Property<&AudioClip::length>("length");
     c.Property<&AudioClip::samples>("samples");
     c.Property<&AudioClip::channels>("channels");
