@@ -26,14 +26,20 @@ function(ferlow_layer name)
   endif()
 endfunction()
 
-# ferlow_test_suite(NAME DEPS...): one GoogleTest binary from the .cpp files of
-# the calling test folder, each test registered with CTest.
+# ferlow_test_suite(NAME DEPS... [ENVIRONMENT VAR=VALUE...]): one GoogleTest
+# binary from the .cpp files of the calling test folder, each test registered
+# with CTest (and run with the given environment).
 function(ferlow_test_suite name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENVIRONMENT")
   ferlow_own_sources(srcs)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(arg_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${arg_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

@@ -91,6 +91,11 @@ check(not src.isPlaying and src.time == 0, "stopped")
 check(failure(Engine.AudioListener.GetOutputData, 10, 2):find("ArgumentOutOfRangeException", 1, true),
       "channel 0 or 1")
 
+-- A disabled source starts nothing, and says so.
+src.enabled = false
+src:Play()
+check(not src.isPlaying and testing.logged("AudioSource 'Speaker': Play ignored"), "a disabled source stays silent")
+
 -- A listener is a component like the others.
 local ears = Engine.GameObject("Ears"):AddComponent("AudioListener")
 check(ears ~= nil and ears.enabled, "a listener component")

@@ -44,17 +44,9 @@ void AudioClip::Load() {
         decoder.Read(probe.data(), 4096);
         return;
     }
+    // Read throws when the data ends before the header's length.
     pcm_.resize(static_cast<size_t>(frames_ * channels_));
-    int64_t got = 0;
-    while (got < frames_) {
-        int64_t n = decoder.Read(pcm_.data() + got * channels_, frames_ - got);
-        if (n == 0) break;
-        got += n;
-    }
-    // A file shorter than its header says plays what it has.
-    frames_ = got;
-    pcm_.resize(static_cast<size_t>(got * channels_));
-    pcm_.shrink_to_fit();
+    for (int64_t got = 0; got < frames_;) got += decoder.Read(pcm_.data() + got * channels_, frames_ - got);
     data_ = {};  // decoded whole: the encoded bytes are no longer needed
 }
 

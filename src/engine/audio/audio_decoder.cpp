@@ -45,7 +45,15 @@ AudioDecoder::AudioDecoder(const AudioSourceData& data, const std::string& what)
     if (!file_) throw FormatException(fmt::format("AudioClip '{}': cannot decode: {}", what_, sf_strerror(nullptr)));
     channels_ = info.channels;
     sample_rate_ = info.samplerate;
-    frames_ = info.frames < 0 ? 0 : static_cast<int64_t>(info.frames);
+    // A whole Ogg stream ends with its final position; one that was cut short
+    // or damaged does not, and libsndfile then knows no length.
+    if (info.frames < 0 || info.frames == SF_COUNT_MAX) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw FormatException(
+            fmt::format("AudioClip '{}': cannot decode: the stream has no end (damaged or cut short)", what_));
+    }
+    frames_ = static_cast<int64_t>(info.frames);
 }
 
 AudioDecoder::~AudioDecoder() {
@@ -55,10 +63,16 @@ AudioDecoder::~AudioDecoder() {
 int64_t AudioDecoder::Read(float* out, int64_t frames) {
     if (frames <= 0) return 0;
     const sf_count_t n = sf_readf_float(file_, out, frames);
-    if (n < 0 || (n == 0 && position_ < frames_ && sf_error(file_) != SF_ERR_NO_ERROR))
+    if (n < 0 || (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
         throw FormatException(fmt::format("AudioClip '{}': cannot decode: {}", what_, sf_strerror(file_)));
+    if (n == 0 && position_ < frames_) ThrowEndsEarly();
     position_ += n;
     return n;
+}
+
+void AudioDecoder::ThrowEndsEarly() const {
+    throw FormatException(fmt::format("AudioClip '{}': cannot decode: the data ends after {} of {} frames", what_,
+                                      position_, frames_));
 }
 
 void AudioDecoder::Seek(int64_t frame) {

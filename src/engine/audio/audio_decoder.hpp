@@ -21,7 +21,8 @@ struct AudioSourceData {
 class AudioDecoder {
 public:
     // Opens and reads the header. Throws FormatException naming `what` and
-    // libsndfile's reason when the data is not a readable sound.
+    // libsndfile's reason when the data is not a readable sound, or a stream
+    // of no known length (cut short or damaged).
     AudioDecoder(const AudioSourceData& data, const std::string& what);
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
@@ -29,16 +30,19 @@ public:
 
     int Channels() const { return channels_; }
     int SampleRate() const { return sample_rate_; }
+    // Frames per channel, as the header tells.
     int64_t Frames() const { return frames_; }
 
     // Reads up to `frames` interleaved frames; returns how many (0 at the end).
-    // Throws FormatException when the data turns out damaged past the header.
+    // Throws FormatException when the data turns out damaged past the header,
+    // and when it ends before the frames the header promised.
     int64_t Read(float* out, int64_t frames);
     // Moves the read position to `frame` (clamped to the clip).
     void Seek(int64_t frame);
     int64_t Position() const { return position_; }
 
 private:
+    [[noreturn]] void ThrowEndsEarly() const;
     struct Memory {
         std::shared_ptr<const std::vector<uint8_t>> bytes;
         int64_t offset = 0;

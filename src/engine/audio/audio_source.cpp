@@ -94,7 +94,15 @@ bool AudioSource::isPlaying() const {
     return mixer && mixer->IsActive(voice_) && !mixer->IsPaused(voice_);
 }
 
+bool AudioSource::CanPlay(const char* what) const {
+    if (isActiveAndEnabled()) return true;
+    Debug::LogWarning(std::string("AudioSource '") + (gameObject() ? gameObject()->Name() : Name()) + "': " + what +
+                      " ignored: the source is disabled or its object inactive");
+    return false;
+}
+
 void AudioSource::Play() {
+    if (!CanPlay("Play")) return;
     auto c = clip();
     Mixer& mixer = AudioSystem::GetMixer();
     mixer.Stop(voice_);
@@ -134,6 +142,7 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     if (!clip) throw ArgumentNullException("AudioSource.PlayOneShot: no clip");
+    if (!CanPlay("PlayOneShot")) return;
     Mixer& mixer = AudioSystem::GetMixer();
     PruneOneShots(mixer);
     const float scale = std::isnan(volumeScale) ? 0.f : std::max(0.f, volumeScale);

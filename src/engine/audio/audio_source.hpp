@@ -1,6 +1,8 @@
 #pragma once
 // A sound on a game object: one clip it plays, stops, pauses and resumes,
-// plus one-shot sounds laid over it. Volume and mute apply to the clip and
+// plus one-shot sounds laid over it. Only a live source (enabled, on an
+// active object of a loaded scene) starts sounds; elsewhere Play and
+// PlayOneShot log a warning and do nothing. Volume and mute apply to the clip and
 // to the source's one-shots; Stop and Pause do too. Disabling or destroying
 // the source stops all of them.
 //
@@ -56,6 +58,8 @@ public:
     void OnDestroy() override;
 
 private:
+    // Sounds start only on a live source (enabled, on an active object of a loaded scene).
+    bool CanPlay(const char* what) const;
     float Gain(float scale = 1) const { return mute_ ? 0.f : volume_ * scale; }
     void ApplyGain();
     // Drops one-shot voices that have ended.

@@ -66,10 +66,13 @@ TEST(AudioClipErrors, DataThatIsNotASoundFailsItsLoadNamingThePath) {
     WriteSound(dir / "good.wav", kWav16, 48000, 1, Sine(440, 48000, 4800));
     WriteSound(dir / "good.ogg", kOggVorbis, 48000, 1, Sine(440, 48000, 48000));
     const auto wav = ReadFileBytes(dir / "good.wav");
-    auto ogg = ReadFileBytes(dir / "good.ogg");
-    // Vorbis headers intact, audio pages overwritten: the damage is found when decoding.
-    std::vector<uint8_t> garbled_ogg = ogg;
-    for (size_t i = garbled_ogg.size() / 2; i < garbled_ogg.size(); ++i) garbled_ogg[i] = static_cast<uint8_t>(i * 31);
+    // Overwritten from `from` (a share of the file) to the end.
+    auto garble = [](std::vector<uint8_t> bytes, double from) {
+        for (size_t i = static_cast<size_t>(static_cast<double>(bytes.size()) * from); i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 31);
+        return bytes;
+    };
+    const auto ogg = ReadFileBytes(dir / "good.ogg");
 
     struct Bad {
         const char* path;
@@ -80,7 +83,9 @@ TEST(AudioClipErrors, DataThatIsNotASoundFailsItsLoadNamingThePath) {
         {"Assets/text.wav", Bytes("this is not a sound file at all, only some words")},
         {"Assets/header.wav", {wav.begin(), wav.begin() + 20}},
         {"Assets/random.ogg", RandomBytes(4096)},
-        {"Assets/garbled.ogg", garbled_ogg},
+        {"Assets/setup.ogg", garble(ogg, 0.5)},        // the codec setup header damaged
+        {"Assets/pages.ogg", garble(ogg, 0.8)},        // headers intact, the audio pages not
+        {"Assets/cut.ogg", {ogg.begin(), ogg.begin() + static_cast<long>(ogg.size() * 3 / 4)}},
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.path);

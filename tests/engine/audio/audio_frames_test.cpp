@@ -183,6 +183,9 @@ TEST_F(AudioFrames, TemplatesCopySourcesAndBadFieldsFailTheLoad) {
     EXPECT_TRUE(s->mute() && s->loop() && s->playOnAwake);
     EXPECT_TRUE(s->isPlaying()) << "the copy plays on awake in the scene";
     EXPECT_EQ(s->clip()->samples(), 480);
+    auto* outside = original->GetComponent<AudioSource>();
+    outside->Play();
+    EXPECT_FALSE(outside->isPlaying()) << "the original is in no scene: it cannot sound";
 
     EXPECT_THROW(ObjectTree::ParseTemplate(R"({"name": "X", "components": [{"type": "AudioSource",
         "fields": {"clip": 5}}]})", "x.prefab"), ObjectTreeError);

@@ -7,6 +7,7 @@
 #include "engine/audio/sound_files.hpp"
 #include "engine/bundles/asset_bundle.hpp"
 #include "engine/bundles/test_zip.hpp"
+#include "engine/debug.hpp"
 
 namespace {
 
@@ -43,6 +44,22 @@ TEST(Mixer, StreamedClipPlaysWhatTheWholeDecodeHolds) {
     float worst = 0;
     for (size_t i = 0; i < total; ++i) worst = std::max(worst, std::abs(heard[i] - reference[i % reference.size()]));
     EXPECT_LT(worst, 1e-6f);
+
+    // The same stream damaged in its middle loads (its ends are whole); playing
+    // it finds the damage, logs it and ends the voice.
+    auto bytes = ReadFileBytes(dir / "music.ogg");
+    for (size_t i = bytes.size() * 2 / 5; i < bytes.size() * 3 / 5; ++i) bytes[i] = static_cast<uint8_t>(i * 31);
+    auto damaged = AudioClip::FromBytes("Assets/music.ogg", bytes);
+    ASSERT_TRUE(damaged->IsStreamed());
+    std::vector<std::string> errors;
+    const int listener = Debug::AddListener([&](const std::string& m, const std::string&, LogType) { errors.push_back(m); });
+    Mixer broken(48000);
+    const auto voice = broken.Play(damaged, 1, false);
+    RenderLeft(broken, reference.size(), 4096);
+    Debug::RemoveListener(listener);
+    EXPECT_FALSE(broken.IsActive(voice));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("AudioClip 'Assets/music.ogg': cannot decode: "), std::string::npos) << errors[0];
 
     Mixer later(48000);
     later.Play(clip, 1, false, 6.0);
