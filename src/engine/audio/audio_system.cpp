@@ -52,11 +52,15 @@ std::unique_ptr<AudioDevice> DefaultDevice() {
 
 void KeepHistory(State& s, const float* stereo, size_t frames) {
     const size_t cap = AudioSystem::kHistoryFrames;
-    for (size_t i = 0; i < frames; ++i) {
-        s.history[2 * s.history_end] = stereo[2 * i];
-        s.history[2 * s.history_end + 1] = stereo[2 * i + 1];
-        s.history_end = (s.history_end + 1) % cap;
+    if (frames >= cap) {
+        stereo += 2 * (frames - cap);
+        frames = cap;
     }
+    // At most two runs: up to the ring's end, then from its start.
+    const size_t first = std::min(frames, cap - s.history_end);
+    std::memcpy(s.history.data() + 2 * s.history_end, stereo, sizeof(float) * 2 * first);
+    std::memcpy(s.history.data(), stereo + 2 * first, sizeof(float) * 2 * (frames - first));
+    s.history_end = (s.history_end + frames) % cap;
 }
 
 // One frame's audio: the clock's share in frames, or what the device asks for.

@@ -113,6 +113,18 @@ TEST_F(AudioFrames, CapturedSceneMatchesTheReferenceSampleBySample) {
     EXPECT_NEAR(peak, 0.4f, 1e-3f);
     EXPECT_TRUE(musicSource->isPlaying());
     EXPECT_NEAR(musicSource->time(), static_cast<double>(Written() % 4800) / kRate, 1e-6);
+
+    // What scripts read back is the end of the same recording, across the
+    // wrap of the listener's history.
+    Frames(8);
+    for (int channel : {0, 1}) {
+        const auto tail = AudioListener::GetOutputData(static_cast<int>(AudioSystem::kHistoryFrames), channel);
+        ASSERT_EQ(tail.size(), AudioSystem::kHistoryFrames);
+        const int64_t from = Written() - static_cast<int64_t>(tail.size());
+        for (size_t i = 0; i < tail.size(); ++i)
+            ASSERT_EQ(tail[i], channel == 0 ? Left(from + static_cast<int64_t>(i)) : Right(from + static_cast<int64_t>(i)))
+                << i;
+    }
 }
 
 // One source through pause, volume, mute, seeking and the listener. The
