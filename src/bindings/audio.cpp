@@ -3,6 +3,7 @@
 // here looks the path up in the game's bundles (the resource service) before
 // reading it as a file, so one scene works from bundles and from sources.
 #include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_listener.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "framework/context.hpp"
 #include "framework/resources/resource_service.hpp"

@@ -2,6 +2,7 @@
 
 #include "engine/assets/asset.hpp"
 #include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_listener.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/component_registry.hpp"
 

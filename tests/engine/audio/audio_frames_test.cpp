@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/audio/audio_listener.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/null_audio_device.hpp"
