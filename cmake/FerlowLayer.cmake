@@ -13,23 +13,15 @@ function(ferlow_precompile name)
   endif()
 endfunction()
 
-# The .cpp files under the calling folder, leaving out subfolders with a
-# CMakeLists.txt of their own: those are targets of their own (a platform
-# family such as engine/tweening, or its tests).
+# ferlow_own_sources(OUT): every .cpp under the calling folder, less the
+# subfolders that have a CMakeLists.txt of their own (a family with its own
+# target, such as engine/audio/).
 function(ferlow_own_sources out)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
-  foreach(list_file ${lists})
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
     get_filename_component(dir ${list_file} DIRECTORY)
-    string(LENGTH "${dir}/" dir_len)
-    set(kept)
-    foreach(src ${srcs})
-      string(SUBSTRING "${src}" 0 ${dir_len} head)
-      if(NOT head STREQUAL "${dir}/")
-        list(APPEND kept ${src})
-      endif()
-    endforeach()
-    set(srcs ${kept})
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/")
   endforeach()
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
@@ -50,15 +42,21 @@ function(ferlow_layer name)
   endif()
 endfunction()
 
-# ferlow_test_suite(NAME DEPS...): one GoogleTest binary from the .cpp files of
-# the calling test folder, each test registered with CTest.
+# ferlow_test_suite(NAME DEPS... [ENVIRONMENT VAR=VALUE...]): one GoogleTest
+# binary from the .cpp files of the calling test folder, each test registered
+# with CTest (and run with the given environment).
 function(ferlow_test_suite name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENVIRONMENT")
   ferlow_own_sources(srcs)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   ferlow_precompile(${name} <gtest/gtest.h>)
-  target_link_libraries(${name} PRIVATE ${ARGN} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(arg_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${arg_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

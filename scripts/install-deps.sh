@@ -10,9 +10,10 @@ PACKAGES=(
   liblua5.4-dev lua5.4 rapidjson-dev libcurl4-openssl-dev libasio-dev libssl-dev
   libsqlite3-dev sqlite3 libzip-dev zip unzip libpugixml-dev libpng-dev libfreetype-dev
   fonts-dejavu-core fonts-wqy-microhei libsdl2-dev libcli11-dev libfmt-dev openjdk-17-jdk-headless
+  libsndfile1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool
+  nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool libsdl2-mixer-dev
 )
 
 missing=()

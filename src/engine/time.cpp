@@ -11,6 +11,7 @@ struct TimeState {
     double time = 0, unscaled_time = 0;
     float scale = 1;
     int64_t start = 0, last = -1;
+    int64_t unscaled_delta_nanos = 0;
 };
 TimeState g_time;
 }  // namespace
@@ -18,6 +19,7 @@ TimeState g_time;
 int Time::frameCount() { return g_time.frame_count; }
 float Time::deltaTime() { return g_time.delta; }
 float Time::unscaledDeltaTime() { return g_time.unscaled_delta; }
+int64_t Time::unscaledDeltaNanos() { return g_time.unscaled_delta_nanos; }
 float Time::time() { return static_cast<float>(g_time.time); }
 float Time::unscaledTime() { return static_cast<float>(g_time.unscaled_time); }
 double Time::realtimeSinceStartupAsDouble() {
@@ -30,9 +32,13 @@ void Time::SetTimeScale(float scale) { g_time.scale = scale < 0 ? 0 : scale; }
 void Time::Reset(int64_t startNanos) { g_time = TimeState{}; g_time.start = startNanos; }
 
 void Time::BeginFrame(int64_t nowNanos) {
-    double dt = g_time.last < 0 ? 0.0 : static_cast<double>(nowNanos - g_time.last) * 1e-9;
+    int64_t dt_nanos = g_time.last < 0 ? 0 : nowNanos - g_time.last;
     // A long stall (a breakpoint, a suspended process) is not replayed as one huge step.
-    if (dt > 1.0 / 3.0) dt = 1.0 / 3.0;
+    constexpr int64_t kMaxStepNanos = 1'000'000'000 / 3;
+    if (dt_nanos > kMaxStepNanos) dt_nanos = kMaxStepNanos;
+    if (dt_nanos < 0) dt_nanos = 0;
+    g_time.unscaled_delta_nanos = dt_nanos;
+    double dt = static_cast<double>(dt_nanos) * 1e-9;
     g_time.last = nowNanos;
     g_time.unscaled_delta = static_cast<float>(dt);
     g_time.delta = static_cast<float>(dt * g_time.scale);

@@ -9,6 +9,7 @@ public:
     static int frameCount();
     static float deltaTime();          // scaled, seconds
     static float unscaledDeltaTime();  // seconds
+    static int64_t unscaledDeltaNanos();  // the same, exact: what the audio mixer renders per frame
     static float time();               // scaled seconds since start-up, at frame start
     static float unscaledTime();
     static float realtimeSinceStartup();  // live, from the clock

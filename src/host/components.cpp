@@ -1,3 +1,4 @@
+#include "engine/audio/register_audio.hpp"
 #include "engine/component_registry.hpp"
 #include "framework/views/register_view_components.hpp"
 #include "engine/ui/register_ui_components.hpp"
@@ -19,6 +20,7 @@ void RegisterAllComponents() {
     engine::RegisterEngineComponents();
     framework::RegisterViewComponents();
     engine::RegisterUiComponents();
+    engine::RegisterAudio();
     Script::RegisterEffectComponents();
     Script::RegisterStartupComponents();
     framework::RegisterListAdapterComponents();

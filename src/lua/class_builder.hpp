@@ -534,6 +534,14 @@ public:
         b_.AddForm(MemberKind::Static, name, MakeForm<FN, First::AfterClass>());
         return *this;
     }
+    // A static whose shared_ptr result Lua owns, as a constructor's: for an
+    // engine object nothing else holds (a clip loaded from a file).
+    template <auto F>
+    ClassBuilder& OwnedStatic(const std::string& name) {
+        using FN = Fn<F, false, true>;
+        b_.AddForm(MemberKind::Static, name, MakeForm<FN, First::AfterClass>());
+        return *this;
+    }
     // Operators and other metamethods ("__add", "__eq", "__tostring"), with
     // every operand from argument 1.
     template <auto F>

@@ -1,6 +1,7 @@
 #include "engine/assets/asset.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -33,6 +34,17 @@ std::string AssetExtension(const std::string& path) {
     return ext;
 }
 
+namespace {
+std::map<std::string, AssetFactory>& RegisteredKinds() {
+    static std::map<std::string, AssetFactory> kinds;
+    return kinds;
+}
+}  // namespace
+
+void RegisterAssetKind(const std::string& extension, AssetFactory factory) {
+    RegisteredKinds()[extension] = std::move(factory);
+}
+
 std::shared_ptr<Asset> CreateAsset(const std::string& path, std::vector<uint8_t> bytes) {
     const std::string ext = AssetExtension(path);
     if (ext == ".lua" || ext == ".txt" || ext == ".json" || ext == ".xml" || ext == ".bytes")
@@ -40,6 +52,7 @@ std::shared_ptr<Asset> CreateAsset(const std::string& path, std::vector<uint8_t>
     if (ext == ".prefab") return std::make_shared<TemplateAsset>(path, std::move(bytes));
     if (ext == ".png") return Texture2D::DecodePng(path, bytes);
     if (ext == ".ttf" || ext == ".otf") return std::make_shared<FontAsset>(path, std::move(bytes));
+    if (auto it = RegisteredKinds().find(ext); it != RegisteredKinds().end()) return it->second(path, std::move(bytes));
     throw NotSupportedException(fmt::format("Asset '{}': the kind '{}' is not supported.", path, ext));
 }
 

@@ -2,6 +2,7 @@
 // The base of everything a bundle holds: an engine object named after its
 // asset path. Unloading the bundle with its objects releases the asset: it
 // then reads as destroyed and its data is freed.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,14 @@ std::string AssetExtension(const std::string& path);
 
 // Makes the asset kind that the path's extension names from the entry's
 // bytes: text (.lua .txt .json .xml .bytes), template (.prefab), texture
-// (.png), font (.ttf .otf). Throws NotSupportedException for other kinds and
+// (.png), font (.ttf .otf), and the kinds later layers registered (audio
+// clips: .wav .ogg). Throws NotSupportedException for other kinds and
 // FormatException when the bytes do not decode.
 std::shared_ptr<Asset> CreateAsset(const std::string& path, std::vector<uint8_t> bytes);
+
+// Lets a layer above the engine add an asset kind by extension (lower case,
+// with its dot). Registered at start-up, before bundles are read.
+using AssetFactory = std::function<std::shared_ptr<Asset>(const std::string& path, std::vector<uint8_t> bytes)>;
+void RegisterAssetKind(const std::string& extension, AssetFactory factory);
 
 }  // namespace engine
