@@ -9,10 +9,13 @@
 //   host.quit(code)     ends the run with that exit status
 // `arg` holds FILE at 0 and ARGS from 1. Exit status 0 when the file ends,
 // 1 (and the Lua traceback on stderr) when it raises.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "framework/log_factory.hpp"
 
 namespace host {
 
@@ -20,6 +23,9 @@ struct LuaCommandOptions {
     std::string file;
     std::vector<std::string> args;
     std::string app;  // a package whose settings and folders load first
+    bool start = false;  // run the package's first scene and start-up before the file
+    std::string dataDir;  // the writable data folder (default: the user's)
+    std::optional<framework::LogLevel> logLevel;
 };
 
 int RunLuaFile(const LuaCommandOptions& options);

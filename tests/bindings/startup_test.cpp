@@ -363,3 +363,63 @@ TEST_F(StartupTest, ScriptsReachTheServicesTheStartUpRegistered) {
         local ok, err = pcall(Framework.Context.GetService, 'ResourceService')
         return not ok and err:find('is not reachable from Lua', 1, true) ~= nil)"));
 }
+
+// The script's teardown moments get the component itself, whole: its game
+// object and name are still there while its own disable and destroy run.
+TEST_F(StartupTest, TeardownCallbacksReceiveTheComponentStillValid) {
+    MakePackage({});
+    Launcher* l = Start(Text(R"(
+        local t = {}
+        local function describe(moment, c)
+            Logger.LogWarn(moment .. ' ' .. tostring(c ~= nil) .. ' ' .. c.gameObject.name .. ' '
+                .. tostring(Engine.Object.IsNull(c)) .. ' ' .. tostring(c.gameObject.transform ~= nil))
+        end
+        function t.disable(c) describe('disable', c) end
+        function t.destroy(c) describe('destroy', c) end
+        return t
+    )"));
+    ASSERT_TRUE(l->HasScriptTable());
+    logs_.clear();
+    engine::Engine::Destroy(l->gameObject());
+    eng_.Step();
+    EXPECT_EQ(Lines(engine::LogType::Warning),
+              (std::vector<std::string>{"disable true Boot false true", "destroy true Boot false true"}));
+    EXPECT_TRUE(Lines(engine::LogType::Exception).empty());
+}
+
+// Whether the start-up finishes inside the wake (a culture with nothing more
+// to load) or frames later (a second culture's documents), the first enable
+// and the start moment never reach the script; later enables do.
+TEST_F(StartupTest, FirstEnableAndStartAreNeverForwardedWhateverTheCulture) {
+    struct Case {
+        const char* locale;
+        const char* greeting;
+    } cases[] = {{"en_US.UTF-8", "Hello"}, {"zh_CN.UTF-8", "你好"}};
+    MakePackage({});
+    dir_.Write("pkg/Resources/LuaLocalizations/zh-CN/s.xml",
+               R"(<resources><string name="hello">你好</string></resources>)");
+    const auto saved = engine::Application::systemLanguage();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        logs_.clear();
+        framework::Context::GetApplicationContext().GetContainer().Clear();
+        engine::Application::SetSystemLanguage(engine::LanguageFromLocale(c.locale));
+        Launcher* l = Start(Text(R"(
+            local t = {}
+            for _, m in ipairs({'awake', 'enable', 'start', 'disable'}) do
+                t[m] = function(c) Logger.LogWarn(m) end
+            end
+            local awake = t.awake
+            function t.awake(c) awake(c) Logger.LogWarn(Framework.Localization.Current():Get('hello')) end
+            return t
+        )"));
+        ASSERT_TRUE(l->HasScriptTable());
+        l->SetEnabled(false);
+        l->SetEnabled(true);
+        EXPECT_EQ(Lines(engine::LogType::Warning),
+                  (std::vector<std::string>{"awake", c.greeting, "disable", "enable"}));
+        engine::Engine::Destroy(l->gameObject());
+        eng_.Step();
+    }
+    engine::Application::SetSystemLanguage(saved);
+}
