@@ -416,8 +416,11 @@ TEST_F(StartupTest, FirstEnableAndStartAreNeverForwardedWhateverTheCulture) {
         ASSERT_TRUE(l->HasScriptTable());
         l->SetEnabled(false);
         l->SetEnabled(true);
-        EXPECT_EQ(Lines(engine::LogType::Warning),
-                  (std::vector<std::string>{"awake", c.greeting, "disable", "enable"}));
+        // The script's lines only (the shared localisation may warn about a
+        // package of an earlier test).
+        auto lines = Lines(engine::LogType::Warning);
+        std::erase_if(lines, [](const std::string& s) { return s.rfind("Localization:", 0) == 0; });
+        EXPECT_EQ(lines, (std::vector<std::string>{"awake", c.greeting, "disable", "enable"}));
         engine::Engine::Destroy(l->gameObject());
         eng_.Step();
     }

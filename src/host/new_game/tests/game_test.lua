@@ -24,7 +24,8 @@ clicker.Refresh()
 assert(label("Click/Label") == "点我", label("Click/Label"))
 assert(label("Count") == "点击次数：1", label("Count"))
 
--- The count is saved: a new connection to the same file reads it back.
+-- The clicks are saved: a new connection to the same file reads them back.
 clicker.Close()
 clicker.Open(Engine.Application.persistentDataPath .. "/save.db")
 assert(clicker.count == 1, "the saved count, got " .. clicker.count)
+assert(clicker.history.Count == 1 and clicker.history:Get(0).text == "第 1 次点击")

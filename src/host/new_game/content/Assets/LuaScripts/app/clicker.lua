@@ -1,21 +1,27 @@
--- The game: a button that counts clicks, a list of them, both languages,
--- and the count saved in a SQLite file so it survives a restart.
+-- The game: a button that counts clicks, a list of them, both languages, and
+-- every click saved in a SQLite file, so count and list survive a restart.
 local clicker = {count = 0, history = Framework.ObservableList()}
 
+-- A string of the current language, with {0} filled in.
 local function text(key, value)
     local s = Framework.Localization.Current():Get(key) or key
     return (s:gsub("{0}", tostring(value)))
 end
 
--- Opens (or makes) the save file and reads the count it holds.
+-- Opens (or makes) the save file and reads the clicks it holds, newest first.
 function clicker.Open(path)
     clicker.db = Script.Utility.SQLiteHelper("Data Source=" .. path)
-    if not clicker.db:TableExist("save") then
-        clicker.db:CreateTable("save", {"id", "clicks"}, {"INTEGER PRIMARY KEY", "INTEGER"}):Close()
-        clicker.db:InsertValues("save", {1, 0}):Close()
+    if not clicker.db:TableExist("clicks") then
+        clicker.db:CreateTable("clicks", {"n"}, {"INTEGER PRIMARY KEY"}):Close()
     end
-    local reader = clicker.db:ReadFullTable("save")
-    if reader:Read() then clicker.count = reader:GetInt32(1) end
+    clicker.count = 0
+    clicker.history:Clear()
+    local reader = clicker.db:ExecuteQuery("SELECT n FROM clicks ORDER BY n DESC LIMIT 100")
+    while reader:Read() do
+        local n = reader:GetInt32(0)
+        clicker.count = math.max(clicker.count, n)
+        clicker.history:Add({n = n, text = text("history.entry", n)})
+    end
     reader:Close()
 end
 
@@ -24,19 +30,24 @@ function clicker.Close()
     clicker.db = nil
 end
 
--- The labels in the current language.
+-- Every label, and every row of the list, in the current language.
 function clicker.Refresh()
     local root = clicker.window and clicker.window.gameObject.transform
     if not root then return end
     root:Find("Title"):GetComponent("Text").text = text("title")
     root:Find("Count"):GetComponent("Text").text = text("count", clicker.count)
     root:Find("Click/Label"):GetComponent("Text").text = text("button.click")
+    for i = 0, clicker.history.Count - 1 do
+        local row = clicker.history:Get(i)
+        row.text = text("history.entry", row.n)
+        Framework.IViewModel.RaisePropertyChanged(row, "text")
+    end
 end
 
 function clicker.Click()
     clicker.count = clicker.count + 1
-    clicker.db:UpdateValues("save", {"clicks"}, {clicker.count}, "id", "=", "1"):Close()
-    clicker.history:Insert(0, {text = text("history.entry", clicker.count)})
+    clicker.db:InsertValues("clicks", {clicker.count}):Close()
+    clicker.history:Insert(0, {n = clicker.count, text = text("history.entry", clicker.count)})
     clicker.Refresh()
 end
 
