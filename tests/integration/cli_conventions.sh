@@ -44,6 +44,7 @@ done <<'CASES'
 2|err|--log-level|run pkg --log-level loud
 2|err|--screenshot no/such/dir/shot.png: the folder|run pkg --frames 1 --screenshot no/such/dir/shot.png
 2|err|--start needs --app|lua args.lua --start
+1|err|/pkg/Scenes/Main.json: (file): missing first scene|lua args.lua --app pkg --start
 0|out|x,-y,--app|lua args.lua x -- -y --app
 0|out|-y|lua args.lua -- -y
 2|err|must start with a letter|new 1bad
