@@ -10,6 +10,7 @@
 set -euo pipefail
 build=${1:?bench build dir}
 ferlow="$build/src/host/ferlow"
+source "$(dirname "$0")/../lib/median.sh"
 [ -x "$ferlow" ] || { echo "no ferlow at $ferlow" >&2; exit 2; }
 command -v lua5.4 >/dev/null || { echo "lua5.4 missing (Debian lua5.4)" >&2; exit 2; }
 runs=${FERLOW_BENCH_RUNS:-25}
@@ -24,15 +25,6 @@ new_then_test() {
 new_then_test || { echo "ferlow new then ferlow test failed" >&2; exit 1; }
 cp game/tests/game_test.lua floor_test.lua
 
-median() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s%N)
-    times+=($(( t1 - t0 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.6f", m / 1e9 }'
-}
 
 echo "first_hour: ferlow new + ferlow test x$runs ..." >&2
 ours=$(median new_then_test)
