@@ -177,7 +177,7 @@ std::string XmlEscape(const std::string& s) {
             case '"': out += "&quot;"; break;
             default:
                 // XML 1.0 allows no other control characters.
-                if (c < 0x20 && c != '\n' && c != '\t' && c != '\r') out += fmt::format("&#xFFFD;");
+                if (c < 0x20 && c != '\n' && c != '\t' && c != '\r') out += "\xEF\xBF\xBD";  // U+FFFD
                 else out += static_cast<char>(c);
         }
     }
