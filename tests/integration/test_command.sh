@@ -23,7 +23,7 @@ LUA
 printf 'error("broke on purpose")\n' >t/sub/fail_test.lua
 cat >t/sub/crash_test.lua <<'LUA'
 local pid = io.open("/proc/self/stat"):read("*n")
-os.execute("kill -SEGV " .. pid)
+os.execute("kill -KILL " .. pid)  -- SIGKILL: no handler (a sanitizer's included) can catch it
 host.frames(1000)
 LUA
 printf 'while true do host.frames(1) end\n' >t/sub/hang_test.lua
@@ -38,7 +38,7 @@ grep -q '^PASS t/a_test.lua' out.txt
 grep -q '^PASS t/b_test.lua' out.txt
 grep -q '^FAIL t/sub/fail_test.lua (exit 1' out.txt
 grep -q 'broke on purpose' out.txt
-grep -q '^FAIL t/sub/crash_test.lua (crashed (signal 11)' out.txt
+grep -q '^FAIL t/sub/crash_test.lua (crashed (signal 9)' out.txt
 grep -q '^FAIL t/sub/hang_test.lua (timed out after 1 s' out.txt
 grep -q '^2 passed, 3 failed (5 files' out.txt
 [ "$(grep -c '^PASS\|^FAIL' out.txt)" = 5 ] || { echo "one line per file, five files" >&2; exit 1; }
