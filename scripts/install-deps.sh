@@ -13,7 +13,7 @@ PACKAGES=(
   libsndfile1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool libsdl2-mixer-dev
+  nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool libsdl2-mixer-dev libxml2-utils
 )
 
 missing=()

@@ -39,16 +39,7 @@ cat > "$work/love/main.lua" <<'LUA'
 function love.load() love.event.quit() end
 LUA
 
-# Median wall time in seconds of `runs` runs of the command.
-median() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s%N)
-    times+=($(( t1 - t0 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.6f", m / 1e9 }'
-}
+source "$(dirname "$0")/../lib/median.sh"
 
 echo "startup: ferlow run x$runs ..." >&2
 ours=$(median "$ferlow" run "$work/pkg" --uncapped --data-dir "$work/data")

@@ -301,11 +301,18 @@ void Engine::DestroyImmediate(Object* object) {
 void Engine::FinalizeBehaviour(Behaviour* b) {
     if (b->destroy_called_) return;
     b->destroy_called_ = true;
+    // Its own teardown sees the behaviour, its game object and their transform
+    // as reachable, so its disable and destroy moments can still use them.
+    Object* held[3] = {b, b->gameObject(), b->gameObject() ? b->gameObject()->transform() : nullptr};
+    for (Object* o : held)
+        if (o) o->EnterTeardown();
     if (b->live_) {
         b->live_ = false;
         Guarded([&] { b->OnDisable(); });
     }
     if (b->awoken_) Guarded([&] { b->OnDestroy(); });
+    for (Object* o : held)
+        if (o) o->LeaveTeardown();
 }
 
 void Engine::FinalizeGameObject(GameObject* go) {

@@ -18,6 +18,10 @@ public:
     virtual void SetName(std::string name) { name_ = std::move(name); }
     int InstanceId() const { return id_; }
     bool IsDestroyed() const { return destroyed_; }
+    // Whether scripts may still reach the object: not destroyed, or destroyed
+    // and running its own teardown (a behaviour's OnDisable and OnDestroy after
+    // a destroy see their component and its game object whole).
+    bool IsReachable() const { return !destroyed_ || teardown_ > 0; }
     // The registered type name ("GameObject", "Transform", "Script.Launcher").
     virtual const char* TypeName() const { return "Object"; }
 
@@ -27,6 +31,8 @@ public:
 
 protected:
     void MarkDestroyed() { destroyed_ = true; }
+    void EnterTeardown() { ++teardown_; }
+    void LeaveTeardown() { --teardown_; }
     friend class Engine;
     friend class GameObject;
 
@@ -34,6 +40,7 @@ private:
     std::string name_;
     int id_;
     bool destroyed_ = false;
+    int teardown_ = 0;
 };
 
 // A weak reference that reads as null once the object is destroyed.

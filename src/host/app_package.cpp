@@ -1,5 +1,6 @@
 #include "host/app_package.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,17 @@ AppPackage LoadAppPackage(const std::string& path) {
         if (!s->value.IsObject()) throw engine::ObjectTreeError(file, "settings", "expected an object");
         pkg.bundleKey = Str(s->value, "bundleKey", "", file);
         pkg.bundleIv = Str(s->value, "bundleIv", "", file);
+        if (auto m = s->value.FindMember("moduleBundles"); m != s->value.MemberEnd()) {
+            const char* what = "expected an array of distinct module names, such as [\"app\", \"lib\"]";
+            if (!m->value.IsArray() || m->value.Empty()) throw engine::ObjectTreeError(file, "settings.moduleBundles", what);
+            for (const auto& v : m->value.GetArray()) {
+                std::string name = v.IsString() ? std::string(v.GetString(), v.GetStringLength()) : std::string();
+                if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+                    std::find(pkg.moduleBundles.begin(), pkg.moduleBundles.end(), name) != pkg.moduleBundles.end())
+                    throw engine::ObjectTreeError(file, "settings.moduleBundles", what);
+                pkg.moduleBundles.push_back(std::move(name));
+            }
+        }
         std::string key_file = Str(s->value, "bundleKeyFile", "", file);
         if (!key_file.empty()) {
             auto kt = pkg.ReadFile(key_file);

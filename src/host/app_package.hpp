@@ -3,6 +3,7 @@
 // scene, the read-only bundle folder and the localisation documents.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/application.hpp"
 
@@ -20,6 +21,9 @@ struct AppPackage {
     // Bundle cipher settings. Kept out of every log line and message.
     std::string bundleKey;
     std::string bundleIv;
+    // settings.moduleBundles: the start-up modules whose bundles
+    // "luascripts/<module>" the module loader loads; empty: the default five.
+    std::vector<std::string> moduleBundles;
 
     // Reads a file of the package by its path inside it; none when absent.
     std::optional<std::string> ReadFile(const std::string& relative) const;

@@ -15,8 +15,10 @@
 #include "framework/bundles/bundle_manifest.hpp"
 #include "framework/context.hpp"
 #include "host/app_package.hpp"
+#include "host/cli.hpp"
 #include "host/commands.hpp"
 #include "host/module_searchers.hpp"
+#include "host/package_start.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/lua_env.hpp"
 #include "startup/launcher.hpp"
@@ -86,6 +88,9 @@ end
 )lua";
 
 const lua::MemberInfo kHostInfo{"host"};
+
+// A start-up that has not ended after this many frames is taken as stuck.
+constexpr int kMaxStartUpFrames = 600;
 
 void InstallHost(lua_State* L) {
     lua_newtable(L);
@@ -160,16 +165,32 @@ int RunLuaFile(const LuaCommandOptions& options) {
     std::stringstream text;
     text << in.rdbuf();
 
+    if (options.start && options.app.empty()) {
+        std::cerr << "ferlow lua: --start needs --app APP (the package whose start-up runs)\n";
+        return 2;
+    }
+    AppPackage pkg;
     if (!options.app.empty()) {
         try {
-            AppPackage pkg = LoadAppPackage(options.app);
-            ApplyAppPackage(pkg, RunOptions{});
-            RegisterPackageResources(pkg);
+            pkg = LoadAppPackage(options.app);
+            RunOptions run;
+            run.dataDir = options.dataDir;
+            ApplyAppPackage(pkg, run);
+            // With --start the Launcher builds and registers them itself.
+            if (!options.start) RegisterPackageResources(pkg);
         } catch (const std::exception& e) {
             std::cerr << "ferlow lua: " << e.what() << "\n";
             return 2;
         }
+    } else if (!options.dataDir.empty()) {
+        const std::string dir = std::filesystem::absolute(options.dataDir).string();
+        std::error_code ec;
+        std::filesystem::create_directories(dir + "/cache", ec);
+        engine::Application::SetFolders(engine::Application::dataPath(), dir,
+                                        engine::Application::streamingAssetsPath(), dir + "/cache");
     }
+    ConfigureLauncher(pkg, options.logLevel);
+    if (options.logLevel) framework::LogManager::GetLogFactory()->SetLevel(*options.logLevel);
     RegisterAllComponents();
     Script::RegisterDevAidComponents();
     engine::Application::ResetQuit();
@@ -179,13 +200,27 @@ int RunLuaFile(const LuaCommandOptions& options) {
     int exitCode = 1;
     {
         engine::Engine eng;
-        // Objects the file creates live in this scene, so they get their lifecycle.
-        eng.CreateScene("Lua");
         const int listener = engine::Debug::AddListener(
             [&state](const std::string& message, const std::string&, engine::LogType type) {
                 state.logs.push_back({static_cast<int>(type), message});
             });
-        try {
+        // Objects the file creates live in this scene (or, with --start, the
+        // package's first scene), so they get their lifecycle.
+        std::string startFailure;
+        if (options.start) {
+            try {
+                LoadFirstScene(eng, pkg);
+                startFailure = WaitForStartUp(eng, kMaxStartUpFrames);
+            } catch (const std::exception& e) {
+                startFailure = e.what();
+            }
+        } else {
+            eng.CreateScene("Lua");
+        }
+        if (!startFailure.empty()) {
+            std::cerr << "ferlow lua: --start: " << startFailure << "\n";
+            exitCode = 1;
+        } else try {
             lua::LuaEnv& env = lua::LuaEnv::Shared();
             lua_State* L = env.State();
             RestrictModuleSearchers(L, ModuleSources::BundlesAndHelperPath);
@@ -221,7 +256,16 @@ void AddLuaCommand(CLI::App& root, int& exitCode) {
     cmd->add_option("FILE", options->file, "The Lua file to run")->required();
     cmd->add_option("ARGS", options->args, "Arguments for the file (in `arg`; put -- before ones starting with -)");
     cmd->add_option("--app", options->app, "Load this application package's settings and folders first");
-    cmd->callback([options, &exitCode] { exitCode = RunLuaFile(*options); });
+    cmd->add_flag("--start", options->start,
+                  "With --app: build the package's first scene and run its start-up (bundles, localisation, "
+                  "module loaders, main module) before the file");
+    cmd->add_option("--data-dir", options->dataDir, "Writable data folder (default: the user's data folder)");
+    AddLogLevelOption(cmd, options->logLevel);
+    cmd->callback([options, &exitCode] {
+        const auto& tail = ArgsAfterDoubleDash();
+        options->args.insert(options->args.end(), tail.begin(), tail.end());
+        exitCode = RunLuaFile(*options);
+    });
 }
 
 }  // namespace host

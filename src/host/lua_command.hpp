@@ -7,12 +7,18 @@
 //                       its value or raises its error
 //   host.logs()         the messages logged so far, each {type = 0..4, message = text}
 //   host.quit(code)     ends the run with that exit status
-// `arg` holds FILE at 0 and ARGS from 1. Exit status 0 when the file ends,
-// 1 (and the Lua traceback on stderr) when it raises.
+// `arg` holds FILE at 0 and ARGS from 1 (then what follows a `--`). With
+// --app the package's folders and resources load first; with --start also its
+// first scene and the Launcher's start-up, which must end before the file
+// runs. Exit status 0 when the file ends, 1 (and the Lua traceback on stderr)
+// when it raises or the start-up fails, 2 for a package that cannot be loaded.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "framework/log_factory.hpp"
 
 namespace host {
 
@@ -20,6 +26,9 @@ struct LuaCommandOptions {
     std::string file;
     std::vector<std::string> args;
     std::string app;  // a package whose settings and folders load first
+    bool start = false;  // run the package's first scene and start-up before the file
+    std::string dataDir;  // the writable data folder (default: the user's)
+    std::optional<framework::LogLevel> logLevel;
 };
 
 int RunLuaFile(const LuaCommandOptions& options);

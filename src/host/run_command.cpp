@@ -1,5 +1,8 @@
 #include "host/run_command.hpp"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -10,8 +13,10 @@
 #include "engine/render/frame_renderer.hpp"
 #include "engine/render/window_backend.hpp"
 #include "engine/scene.hpp"
+#include "host/cli.hpp"
 #include "host/commands.hpp"
 #include "host/module_searchers.hpp"
+#include "host/package_start.hpp"
 #include "host/quit_signals.hpp"
 #include "host/startup_console.hpp"
 #include "lua/lua_env.hpp"
@@ -26,17 +31,31 @@ engine::RuntimePlatform ParsePlatform(const std::string& name) {
     return engine::RuntimePlatform::LinuxPlayer;
 }
 
+// A screenshot that cannot be written is known before any frame runs.
+std::string CheckScreenshotPath(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path p = fs::absolute(file, ec);
+    if (fs::is_directory(p, ec)) return file + " is a folder";
+    const fs::path dir = p.parent_path();
+    if (!fs::is_directory(dir, ec)) return "the folder " + dir.string() + " does not exist";
+    if (access(dir.c_str(), W_OK) != 0) return "the folder " + dir.string() + " is not writable";
+    if (fs::exists(p, ec) && access(p.c_str(), W_OK) != 0) return file + " is not writable";
+    return {};
+}
+
 }  // namespace
 
 int RunApp(const RunCommandOptions& options) {
+    if (!options.screenshot.empty()) {
+        if (auto problem = CheckScreenshotPath(options.screenshot); !problem.empty()) {
+            std::cerr << "ferlow run: --screenshot " << options.screenshot << ": " << problem << "\n";
+            return 2;
+        }
+    }
     AppPackage pkg;
-    std::string scene_text, scene_file;
     try {
         pkg = LoadAppPackage(options.app);
-        scene_file = pkg.Address("Scenes/" + pkg.firstScene + ".json");
-        auto text = pkg.ReadFile("Scenes/" + pkg.firstScene + ".json");
-        if (!text) throw engine::ObjectTreeError(scene_file, "(file)", "missing first scene");
-        scene_text = std::move(*text);
     } catch (const std::exception& e) {
         std::cerr << "ferlow run: " << e.what() << "\n";
         return 2;
@@ -46,7 +65,7 @@ int RunApp(const RunCommandOptions& options) {
     run.platform = ParsePlatform(options.platform);
     run.dataDir = options.dataDir;
     ApplyAppPackage(pkg, run);
-    Script::Launcher::SetCipherSettings(pkg.bundleKey, pkg.bundleIv);
+    ConfigureLauncher(pkg, options.logLevel);
     RegisterAllComponents();
 
     engine::Engine eng;
@@ -83,14 +102,7 @@ int RunApp(const RunCommandOptions& options) {
         });
     }
     try {
-        std::string name;
-        auto roots = engine::ObjectTree::ParseScene(scene_text, scene_file, &name);
-        bool has_launcher = false;
-        for (auto& r : roots) has_launcher = has_launcher || r->GetComponentInChildren<Script::Launcher>(true);
-        auto scene = eng.CreateScene(name.empty() ? pkg.firstScene : name);
-        for (auto& r : roots) scene->AddRoot(r);
-        if (!has_launcher)
-            engine::Debug::LogError(scene_file + ": the first scene has no Script.Launcher, so nothing starts the game");
+        LoadFirstScene(eng, pkg);
     } catch (const std::exception& e) {
         std::cerr << "ferlow run: " << e.what() << "\n";
         if (listener >= 0) engine::Debug::RemoveListener(listener);
@@ -139,6 +151,7 @@ void AddRunCommand(CLI::App& root, int& exitCode) {
     cmd->add_flag("--window", opts->window, "Show frames in a window when a display exists");
     cmd->add_option("--screenshot", opts->screenshot, "Write the last frame to this PNG file");
     cmd->add_flag("--fail-on-error", opts->failOnError, "Exit non-zero at the first unhandled error");
+    AddLogLevelOption(cmd, opts->logLevel);
     cmd->callback([opts, &exitCode] { exitCode = RunApp(*opts); });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // `ferlow run APP`: start the game in a package and drive frames.
+#include <optional>
 #include <string>
 
+#include "framework/log_factory.hpp"
 #include "host/app_package.hpp"
 
 namespace host {
@@ -16,10 +18,12 @@ struct RunCommandOptions {
     bool window = false;
     std::string screenshot;
     bool failOnError = false;
+    std::optional<framework::LogLevel> logLevel;  // the framework's, from the start-up on
 };
 
 // Runs to the end and returns the process exit status: 0 after a clean quit,
-// 2 when the package or its first scene cannot be loaded, 1 with
+// 2 when the package or its first scene cannot be loaded or the screenshot
+// cannot be written where asked (checked before the run), 1 with
 // --fail-on-error after an unhandled error.
 int RunApp(const RunCommandOptions& options);
 

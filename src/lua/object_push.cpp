@@ -14,7 +14,7 @@ namespace {
 bool Alive(const ObjectBox* box) {
     if (!box->checked) return true;
     if (!box->strong && box->weak.expired()) return false;
-    return !(box->engineObject && box->engineObject->IsDestroyed());
+    return !(box->engineObject && !box->engineObject->IsReachable());
 }
 
 }  // namespace

@@ -345,7 +345,7 @@ struct ObjectStack {
     static void PushShared(lua_State* L, const std::shared_ptr<T>& p, bool owned = false) {
         if (!p) return lua_pushnil(L);
         if constexpr (std::is_base_of_v<engine::Object, T>)
-            if (p->IsDestroyed()) return lua_pushnil(L);
+            if (!p->IsReachable()) return lua_pushnil(L);
         if (const TableBridge* b = AsBridge(p.get()))
             if (PushBridgeTable(L, b)) return;
         PushRequest r = Describe(p.get());
@@ -361,7 +361,7 @@ struct ObjectStack {
     static void PushRaw(lua_State* L, T* p) {
         if (!p) return lua_pushnil(L);
         if constexpr (std::is_base_of_v<engine::Object, T>) {
-            if (p->IsDestroyed()) return lua_pushnil(L);
+            if (!p->IsReachable()) return lua_pushnil(L);
             auto owner = p->weak_from_this().lock();
             if (!owner) ThrowUnpublished(typeid(T));  // not managed by a shared_ptr
             PushRequest r = Describe(p);

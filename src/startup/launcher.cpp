@@ -28,11 +28,14 @@
 namespace Script {
 
 namespace {
-struct CipherSettings {
+// What the host tells the next Launcher made (the package's settings).
+struct StartupSettings {
     std::string key, iv;
+    std::vector<std::string> modules;
+    framework::LogLevel logLevel = framework::LogLevel::Warn;
 };
-CipherSettings& Cipher() {
-    static CipherSettings s;
+StartupSettings& Settings() {
+    static StartupSettings s;
     return s;
 }
 Launcher::StartUpFailedHandler& FailedHandler() {
@@ -44,10 +47,16 @@ Launcher::StartUpFailedHandler& FailedHandler() {
 void Launcher::SetStartUpFailedHandler(StartUpFailedHandler handler) { FailedHandler() = std::move(handler); }
 
 void Launcher::SetCipherSettings(std::string key, std::string iv) {
-    Cipher() = {std::move(key), std::move(iv)};
+    Settings().key = std::move(key);
+    Settings().iv = std::move(iv);
 }
 
-Launcher::Launcher() : iv(Cipher().iv), key(Cipher().key) {}
+void Launcher::SetModuleBundles(std::vector<std::string> modules) { Settings().modules = std::move(modules); }
+
+void Launcher::SetFrameworkLogLevel(framework::LogLevel level) { Settings().logLevel = level; }
+
+Launcher::Launcher()
+    : iv(Settings().iv), key(Settings().key), modules(Settings().modules), logLevel(Settings().logLevel) {}
 
 void Launcher::Forward(const Callback& cb, Launcher* self) {
     if (cb) cb(self);
@@ -55,16 +64,31 @@ void Launcher::Forward(const Callback& cb, Launcher* self) {
 
 void Launcher::Awake() {
     // Errors end the start-up task and reach the log as unhandled errors.
-    framework::RoutineRunner::Instance().Start(StartUp(), [](std::exception_ptr error) {
-        if (!error) return;
-        engine::Debug::LogException(error);
-        if (auto handler = FailedHandler()) handler(engine::DescribeException(error));
+    std::weak_ptr<engine::Object> self = weak_from_this();
+    framework::RoutineRunner::Instance().Start(StartUp(), [this, self](std::exception_ptr error) {
+        if (!self.expired()) {
+            startUpEnded = true;
+            startUpFailed = static_cast<bool>(error);
+        }
+        if (error) engine::Debug::LogException(error);
+        if (auto handler = FailedHandler(); error && handler) handler(engine::DescribeException(error));
     });
 }
 
-void Launcher::OnEnable() { Forward(enable, this); }
+// The script's callbacks are set only at the end of the start-up, which
+// waits at least for the module bundles; the component's first enable and its
+// start moment come before that. How fast the start-up happens to finish (a
+// culture whose documents are cached, bundles already in memory) must not
+// decide whether they reach the script, so they never do.
+void Launcher::OnEnable() {
+    if (!enabledBefore) {
+        enabledBefore = true;
+        return;
+    }
+    Forward(enable, this);
+}
 void Launcher::OnDisable() { Forward(disable, this); }
-void Launcher::Start() { Forward(start, this); }
+void Launcher::Start() {}
 void Launcher::Update() { Forward(update, this); }
 void Launcher::OnApplicationFocus(bool focus) { Forward(focus ? resume : pause, this); }
 void Launcher::OnApplicationPause(bool paused) { Forward(paused ? pause : resume, this); }
@@ -127,12 +151,12 @@ framework::Routine Launcher::StartUp() {
     services.Register<framework::Localization>(localization);
     services.RegisterName("Localization", localization, typeid(framework::Localization));
 
-    framework::LogManager::Default()->SetLevel(framework::LogLevel::Warn);
+    framework::LogManager::Default()->SetLevel(logLevel);
     auto factory = std::make_shared<framework::LogFactory>();
-    factory->SetLevel(framework::LogLevel::Warn);
+    factory->SetLevel(logLevel);
     framework::LogManager::Registry(factory);
 
-    auto loader = std::make_shared<LuaLoader>();
+    auto loader = std::make_shared<LuaLoader>(modules);
     framework::Routine initialize = loader->Initialize(resources);
     co_await std::move(initialize);
     services.Register<LuaLoader>(loader);
@@ -162,6 +186,25 @@ std::shared_ptr<framework::ResourceService> Launcher::MakeResources(const std::s
     return std::make_shared<framework::ResourceService>(parser, manager);
 }
 
+namespace {
+// The module form of the main script returns extends(target, cls). A game
+// that defines its own global `extends` (before or while its main module
+// loads) keeps it; otherwise this one gives the module's table, with the
+// component as its field "target", reading everything else from the module.
+constexpr const char* kDefaultExtends = R"lua(
+if extends == nil then
+    function extends(target, cls)
+        if type(cls) ~= "table" then
+            error("extends: the main module must return a table, got " .. type(cls), 2)
+        end
+        return setmetatable({target = target}, {__index = cls})
+    end
+end
+)lua";
+}  // namespace
+
+void Launcher::InstallDefaultExtends(lua::LuaEnv& env) { env.DoString(kDefaultExtends, "=extends"); }
+
 void Launcher::LoadMainScript() {
     auto& env = lua::LuaEnv::Shared();
     scriptEnv = env.NewTable();
@@ -180,6 +223,7 @@ void Launcher::LoadMainScript() {
         if (script.text.empty()) throw engine::ArgumentException("The Launcher has no main script text.");
         chunk = script.text;
     }
+    InstallDefaultExtends(env);
     std::string name = fmt::format("{0}({1})", "Launcher", gameObject() ? gameObject()->Name() : std::string());
     auto results = env.DoString(chunk, name, scriptEnv);
     if (results.size() != 1 || results[0].Type() != LUA_TTABLE) throw engine::Exception("");

@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/component.hpp"
 #include "framework/context.hpp"
+#include "framework/log_factory.hpp"
 #include "framework/resources/resource_service.hpp"
 #include "framework/routine.hpp"
 #include "lua/lua_ref.hpp"
@@ -36,6 +38,15 @@ public:
     // The bundle cipher's key and IV (16 ASCII characters each) that the next
     // Launcher made takes; the host sets them from the package's settings.
     static void SetCipherSettings(std::string key, std::string iv);
+    // The start-up module bundles ("luascripts/<module>") that the next
+    // Launcher made loads; empty: app, mock, test, hall and game.
+    static void SetModuleBundles(std::vector<std::string> modules);
+    // The framework's log level from the end of the start-up on (warn unless
+    // the host is told otherwise, as with `--log-level`).
+    static void SetFrameworkLogLevel(framework::LogLevel level);
+    // Whether the start-up sequence has ended, and whether it failed.
+    bool StartUpEnded() const { return startUpEnded; }
+    bool StartUpFailed() const { return startUpFailed; }
     // The bundle resources of the application's folders: the latest "app"
     // manifest with the variants "" and "hd", bundles decrypted with the
     // given key and IV. Throws when the manifest cannot be read.
@@ -67,6 +78,11 @@ private:
     framework::Routine StartUp();
     framework::Routine BuildResources();
     void LoadMainScript();
+public:
+    // Defines the global `extends` of the main module's chunk unless the
+    // scripts have one.
+    static void InstallDefaultExtends(lua::LuaEnv& env);
+private:
     void Teardown();
     static void Forward(const Callback& cb, Launcher* self);
 
@@ -76,7 +92,12 @@ private:
     framework::Context* context = nullptr;
     std::string iv;
     std::string key;
+    std::vector<std::string> modules;
+    framework::LogLevel logLevel;
+    bool startUpEnded = false;
+    bool startUpFailed = false;
     std::shared_ptr<framework::ResourceService> resources;
+    bool enabledBefore = false;  // the first enable is never forwarded
 };
 
 // Registers "Script.Launcher" with the component registry.

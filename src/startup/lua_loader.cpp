@@ -11,9 +11,12 @@ constexpr const char* kPrefix = "Assets/LuaScripts";
 constexpr const char* kSuffix = ".lua";
 }  // namespace
 
-LuaLoader::LuaLoader() : initLuaBundles(std::make_shared<BundleMap>()) {
+LuaLoader::LuaLoader() : LuaLoader(std::vector<std::string>{}) {}
+
+LuaLoader::LuaLoader(const std::vector<std::string>& modules) : initLuaBundles(std::make_shared<BundleMap>()) {
+    static const std::vector<std::string> kDefault = {"app", "mock", "test", "hall", "game"};
     const std::string root = AppConst::LuaBundlePathRoot();
-    for (const char* module : {"app", "mock", "test", "hall", "game"}) initLuaBundles->Add(module, root + "/" + module);
+    for (const auto& module : modules.empty() ? kDefault : modules) initLuaBundles->Add(module, root + "/" + module);
 }
 
 LuaLoader::~LuaLoader() = default;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/ordered_dictionary.hpp"
 #include "framework/resources/bundle_script_loader.hpp"
@@ -21,6 +22,8 @@ public:
     // The start-up modules app, mock, test, hall and game, each in the bundle
     // AppConst::LuaBundlePathRoot() + "/" + module (the root as it is now).
     LuaLoader();
+    // The given start-up modules instead, in this order (the five when empty).
+    explicit LuaLoader(const std::vector<std::string>& modules);
     ~LuaLoader();
 
     // Loads the start-up module bundles, then installs the module loader.

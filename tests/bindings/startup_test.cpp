@@ -64,13 +64,15 @@ protected:
         engine::Debug::RemoveListener(handle_);
         framework::Context::GetApplicationContext().GetContainer().Clear();
         Launcher::platformUtil.reset();
+        Launcher::SetModuleBundles({});
         // The start-up lowers the framework's log level; later tests in this
         // process expect it as it was.
         framework::LogManager::Default()->SetLevel(saved_level_);
         BindingsTest::TearDown();
     }
 
-    void MakePackage(std::map<std::string, std::string> files) {
+    // `extraBundles`: more entries for the content description's bundle list.
+    void MakePackage(std::map<std::string, std::string> files, const std::string& extraBundles = {}) {
         std::map<std::string, std::string> all = {
             {"Assets/LuaScripts/app/main.lua", kMain},
             {"Assets/LuaScripts/mock/m.lua", "return 'mock'"},
@@ -85,7 +87,7 @@ protected:
             {"name": "luascripts/mock", "assets": ["Assets/LuaScripts/mock/**"], "encrypted": true},
             {"name": "luascripts/test", "assets": ["Assets/LuaScripts/test/**"], "encrypted": true},
             {"name": "luascripts/hall", "assets": ["Assets/LuaScripts/hall/**"], "encrypted": true},
-            {"name": "luascripts/game", "assets": ["Assets/LuaScripts/game/**"]}]})");
+            {"name": "luascripts/game", "assets": ["Assets/LuaScripts/game/**"]})" + extraBundles + "]}");
         framework::BuildContent(dir_ / "content/content.json", dir_ / "pkg/StreamingAssets/bundles", kKey, kIv);
         dir_.Write("pkg/Resources/LuaLocalizations/default/s.xml",
                    R"(<resources><string name="hello">Hello</string></resources>)");
@@ -362,4 +364,129 @@ TEST_F(StartupTest, ScriptsReachTheServicesTheStartUpRegistered) {
     EXPECT_TRUE(Eval<bool>(R"(
         local ok, err = pcall(Framework.Context.GetService, 'ResourceService')
         return not ok and err:find('is not reachable from Lua', 1, true) ~= nil)"));
+}
+
+// The script's teardown moments get the component itself, whole: its game
+// object and name are still there while its own disable and destroy run.
+TEST_F(StartupTest, TeardownCallbacksReceiveTheComponentStillValid) {
+    MakePackage({});
+    Launcher* l = Start(Text(R"(
+        local t = {}
+        local function describe(moment, c)
+            Logger.LogWarn(moment .. ' ' .. tostring(c ~= nil) .. ' ' .. c.gameObject.name .. ' '
+                .. tostring(Engine.Object.IsNull(c)) .. ' ' .. tostring(c.gameObject.transform ~= nil))
+        end
+        function t.disable(c) describe('disable', c) end
+        function t.destroy(c) describe('destroy', c) end
+        return t
+    )"));
+    ASSERT_TRUE(l->HasScriptTable());
+    logs_.clear();
+    engine::Engine::Destroy(l->gameObject());
+    eng_.Step();
+    EXPECT_EQ(Lines(engine::LogType::Warning),
+              (std::vector<std::string>{"disable true Boot false true", "destroy true Boot false true"}));
+    EXPECT_TRUE(Lines(engine::LogType::Exception).empty());
+}
+
+// Whether the start-up finishes inside the wake (a culture with nothing more
+// to load) or frames later (a second culture's documents), the first enable
+// and the start moment never reach the script; later enables do.
+TEST_F(StartupTest, FirstEnableAndStartAreNeverForwardedWhateverTheCulture) {
+    struct Case {
+        const char* locale;
+        const char* greeting;
+    } cases[] = {{"en_US.UTF-8", "Hello"}, {"zh_CN.UTF-8", "你好"}};
+    MakePackage({});
+    dir_.Write("pkg/Resources/LuaLocalizations/zh-CN/s.xml",
+               R"(<resources><string name="hello">你好</string></resources>)");
+    const auto saved = engine::Application::systemLanguage();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        logs_.clear();
+        framework::Context::GetApplicationContext().GetContainer().Clear();
+        engine::Application::SetSystemLanguage(engine::LanguageFromLocale(c.locale));
+        Launcher* l = Start(Text(R"(
+            local t = {}
+            for _, m in ipairs({'awake', 'enable', 'start', 'disable'}) do
+                t[m] = function(c) Logger.LogWarn(m) end
+            end
+            local awake = t.awake
+            function t.awake(c) awake(c) Logger.LogWarn(Framework.Localization.Current():Get('hello')) end
+            return t
+        )"));
+        ASSERT_TRUE(l->HasScriptTable());
+        l->SetEnabled(false);
+        l->SetEnabled(true);
+        // The script's lines only (the shared localisation may warn about a
+        // package of an earlier test).
+        auto lines = Lines(engine::LogType::Warning);
+        std::erase_if(lines, [](const std::string& s) { return s.rfind("Localization:", 0) == 0; });
+        EXPECT_EQ(lines, (std::vector<std::string>{"awake", c.greeting, "disable", "enable"}));
+        engine::Engine::Destroy(l->gameObject());
+        eng_.Step();
+    }
+    engine::Application::SetSystemLanguage(saved);
+}
+
+// The main module need not define `extends`: the host's default gives the
+// module's table with the component as "target"; a module's own wins.
+TEST_F(StartupTest, TheDefaultExtendsServesAModuleWithoutOneAndItsOwnWins) {
+    struct Case {
+        const char* name;
+        const char* main;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"default", R"(
+            local M = {}
+            function M.awake(c) Logger.LogWarn('awake ' .. tostring(rawget(M, 'target') == nil)) end
+            function M.update(c) Logger.LogWarn('update') end
+            return M)",
+         {"awake true", "update"}},
+        {"its own", R"(
+            function extends(target, cls) Logger.LogWarn('own extends') return cls end
+            return {awake = function(c) Logger.LogWarn('awake') end})",
+         {"own extends", "awake"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Env().DoString("extends = nil");
+        MakePackage({{"Assets/LuaScripts/app/main.lua", c.main}});
+        logs_.clear();
+        framework::Context::GetApplicationContext().GetContainer().Clear();
+        Launcher* l = Start(Module("app.main"));
+        EXPECT_TRUE(l->HasScriptTable());
+        EXPECT_TRUE(Lines(engine::LogType::Exception).empty());
+        auto lines = Lines(engine::LogType::Warning);
+        lines.resize(std::min(lines.size(), c.expected.size()));
+        EXPECT_EQ(lines, c.expected);
+        EXPECT_EQ(l->ScriptEnvironment().Get<lua::LuaRef>("target").Type(), LUA_TUSERDATA);
+        engine::Engine::Destroy(l->gameObject());
+        eng_.Step();
+        Env().DoString("package.loaded['app.main'] = nil");
+    }
+    // A module that returns no table is named in the error.
+    Env().DoString("extends = nil");
+    MakePackage({{"Assets/LuaScripts/app/main.lua", "return 42"}});
+    logs_.clear();
+    framework::Context::GetApplicationContext().GetContainer().Clear();
+    Launcher* l = Start(Module("app.main"));
+    EXPECT_FALSE(l->HasScriptTable());
+    EXPECT_TRUE(Saw("extends: the main module must return a table, got number"));
+}
+
+// app.json's settings can name the module bundles; "lib" then serves
+// require("lib.x") and the default five are not loaded unless named.
+TEST_F(StartupTest, TheNamedModuleBundlesLoadInsteadOfTheDefaultFive) {
+    MakePackage({{"Assets/LuaScripts/lib/x.lua", "return 'from lib'"}},
+                R"(, {"name": "luascripts/lib", "assets": ["Assets/LuaScripts/lib/**"], "encrypted": true})");
+    Launcher::SetModuleBundles({"app", "lib"});
+    Start(Module("app.main"));
+    auto loader = Loader();
+    ASSERT_TRUE(loader);
+    EXPECT_TRUE(loader->CheckLoaded("app"));
+    EXPECT_TRUE(loader->CheckLoaded("lib"));
+    EXPECT_FALSE(loader->CheckLoaded("mock"));
+    EXPECT_EQ(Eval<std::string>("return require('lib.x')"), "from lib");
+    EXPECT_TRUE(Saw("awake"));
 }

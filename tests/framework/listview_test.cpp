@@ -50,6 +50,30 @@ TEST_F(ListViewTest, OnlyTheItemsInViewHaveHoldersAndTheyAreReusedWhileScrolling
     EXPECT_LE(list->j.created, createdAtStart + 3);
 }
 
+// The list gives each row the pivot (0.5, 1); a template that keeps the
+// default centre pivot still has its stretched children laid over the row,
+// not half a row above it.
+TEST_F(ListViewTest, ChildrenStretchedOverARowSitOnTheRowWhateverTheTemplatesPivot) {
+    auto* label = Add("label", 0, 0, 0, 0, prefab);
+    Rt(label)->SetAnchorMin({0, 0});
+    Rt(label)->SetAnchorMax({1, 1});
+    Rt(label)->SetSizeDelta({0, 0});
+    Rt(label)->SetAnchoredPosition({0, 0});
+    Start(3);
+    ASSERT_EQ(VisibleIndices(), (std::vector<int>{0, 1, 2}));
+    for (auto& vh : list->VisibleItems()) {
+        auto* row = vh->root();
+        auto* text = Rt(row->gameObject()->transform()->Find("label")->gameObject());
+        engine::Vector3 r[4], t[4];
+        row->GetWorldCorners(r);
+        text->GetWorldCorners(t);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(t[i].x, r[i].x, 1e-3) << "row " << vh->ItemIndex << " corner " << i;
+            EXPECT_NEAR(t[i].y, r[i].y, 1e-3) << "row " << vh->ItemIndex << " corner " << i;
+        }
+    }
+}
+
 TEST_F(ListViewTest, TheHolderThatShowedAnIndexShowsItAgainAfterAReset) {
     Start(10);
     std::vector<const BaseItemViewsHolder*> before;

@@ -262,7 +262,7 @@ if sample and io.open(sample .. "/app.json") then
     check(frame.width > 0 and frame.height > 0, "the last frame was written")
     ok, how, code = os.execute(string.format("'%s' run '%s' --frames 1 --uncapped --screenshot '%s/no/such/dir/x.png' >/dev/null 2>&1",
                                              ferlow, sample, dir))
-    check(not ok and code == 1, "a screenshot into a missing folder fails the run")
+    check(not ok and code == 2, "a screenshot into a missing folder is refused before the run")
 else
     print("ui_flow: no built sample package; the run command's screenshot was not tried")
 end

@@ -358,4 +358,26 @@ TEST_F(ConsoleScreenshot, LinesOfDifferentHeightsMatchTheReferenceImage) {
     EXPECT_TRUE(ferlow_test::MatchesReference(*frame, reference));
 }
 
+// A line's text sits half a pixel off when its row has an odd height; its
+// glyphs must still land on whole pixels, or a hyphen (one pixel tall)
+// vanishes: "plain-one" must draw more than "plain one".
+TEST_F(ConsoleScreenshot, HyphensDrawInLinesOfAnyHeight) {
+    Open();
+    engine::Debug::Log("plain-one-two-three");
+    engine::Debug::Log("plain one two three");
+    for (int i = 0; i < 3; ++i) eng->Step();
+    auto frame = ferlow_test::CapturePng(*cam, kW, kH, (tmp / "hyphens.png").string(), {0.3f, 0.35f, 0.3f, 1});
+    int lit[2] = {0, 0};
+    for (auto& vh : View().VisibleItems()) {
+        ASSERT_LT(vh->ItemIndex, 2);
+        engine::Vector3 c[4];
+        vh->root()->GetWorldCorners(c);
+        for (int y = static_cast<int>(c[0].y) + 1; y < static_cast<int>(c[1].y); ++y)
+            for (int x = static_cast<int>(c[0].x); x < static_cast<int>(c[2].x); ++x)
+                if (ferlow_test::PixelFromBottom(*frame, x, y).r > 150) ++lit[vh->ItemIndex];
+    }
+    EXPECT_GT(lit[1], 0);
+    EXPECT_GE(lit[0], lit[1] + 3 * 3) << "three hyphens of at least three pixels each";
+}
+
 }  // namespace

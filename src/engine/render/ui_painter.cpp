@@ -64,6 +64,16 @@ void DrawCanvas(Canvas& canvas, RenderTexture& target) {
         Vector3 o = tr->TransformPoint({0, 0, 0});
         Vector3 ex = tr->TransformPoint({1, 0, 0}) - o;
         Vector3 ey = tr->TransformPoint({0, 1, 0}) - o;
+        // A label whose rectangle sits half a pixel off (an odd height under a
+        // centred pivot) would sample its glyphs at their edges, and a glyph
+        // one pixel tall (a hyphen) would vanish: at scale 1 its origin goes to
+        // a whole pixel, so each glyph bitmap maps one to one.
+        constexpr float kEps = 1e-4f;
+        if (g->alignsToPixels() && std::abs(ex.x - 1) < kEps && std::abs(ex.y) < kEps && std::abs(ey.x) < kEps &&
+            std::abs(ey.y - 1) < kEps) {
+            o.x = std::round(o.x);
+            o.y = std::round(o.y);
+        }
         const bool tinted = !(tint == Color::white());
         verts.resize(mesh.vertices.size());
         for (size_t i = 0; i < mesh.vertices.size(); ++i) {

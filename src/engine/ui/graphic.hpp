@@ -28,6 +28,9 @@ public:
     // The texture drawn with the mesh's first texture coordinates; null draws
     // the plain white texture (the vertex colours alone).
     virtual std::shared_ptr<Texture2D> mainTexture() const { return nullptr; }
+    // Whether the mesh is laid out in whole pixels that must land on whole
+    // target pixels (glyph bitmaps): drawing then rounds the graphic's origin.
+    virtual bool alignsToPixels() const { return false; }
 
     virtual void SetVerticesDirty();
     virtual void SetMaterialDirty();

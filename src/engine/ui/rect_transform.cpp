@@ -103,8 +103,15 @@ void RectTransform::SetSizeDelta(Vector2 v) {
     Apply();
 }
 void RectTransform::SetPivot(Vector2 v) {
+    const bool moved = !(v == pivot_);
+    const Vector2 old_size = size_;
     pivot_ = v;
     Apply();
+    // The rectangle moved around its pivot even when its size stayed: the
+    // children anchored to it follow (a resize already laid them out).
+    if (moved && old_size == size_)
+        for (auto& child : Children())
+            if (auto* rt = dynamic_cast<RectTransform*>(child->transform())) rt->Apply();
 }
 
 Vector2 RectTransform::offsetMin() const { return anchored_position_ - Vector2::Scale(size_delta_, pivot_); }

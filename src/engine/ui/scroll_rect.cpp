@@ -110,13 +110,15 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
     Bounds2 view = ViewBounds(), cont = ContentBounds();
     cont.min += delta;
     cont.max += delta;
+    // Content smaller than the view rests at its start (left, top) whichever
+    // edge it touches: sitting exactly at the top, a short list must not be
+    // pushed down to the bottom edge.
     if (horizontal) {
-        if (cont.min.x > view.min.x) offset.x = view.min.x - cont.min.x;
+        if (cont.size().x <= view.size().x || cont.min.x > view.min.x) offset.x = view.min.x - cont.min.x;
         else if (cont.max.x < view.max.x) offset.x = view.max.x - cont.max.x;
     }
     if (vertical) {
-        // Content shorter than the view rests at the top.
-        if (cont.max.y < view.max.y) offset.y = view.max.y - cont.max.y;
+        if (cont.size().y <= view.size().y || cont.max.y < view.max.y) offset.y = view.max.y - cont.max.y;
         else if (cont.min.y > view.min.y) offset.y = view.min.y - cont.min.y;
     }
     return offset;

@@ -15,11 +15,13 @@ namespace engine {
 
 class Graphic;
 
+// The default tints differ enough to be seen on any colour of image: a
+// button under the pointer darkens by 15 %, a held one by a third.
 struct ColorBlock {
     Color normalColor = Color::white();
-    Color highlightedColor{0.9607843f, 0.9607843f, 0.9607843f, 1};
-    Color pressedColor{0.7843137f, 0.7843137f, 0.7843137f, 1};
-    Color selectedColor{0.9607843f, 0.9607843f, 0.9607843f, 1};
+    Color highlightedColor{0.85f, 0.85f, 0.85f, 1};
+    Color pressedColor{0.66f, 0.66f, 0.66f, 1};
+    Color selectedColor{0.92f, 0.92f, 0.92f, 1};
     Color disabledColor{0.7843137f, 0.7843137f, 0.7843137f, 0.5019608f};
     float colorMultiplier = 1;
     float fadeDuration = 0.1f;

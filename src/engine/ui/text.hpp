@@ -58,6 +58,7 @@ public:
     bool supportRichText = false;
 
     std::shared_ptr<Texture2D> mainTexture() const override;
+    bool alignsToPixels() const override { return true; }
     // Width of the longest line without wrapping; height of all lines at the
     // current width (wrapping when on).
     float preferredWidth() const override;

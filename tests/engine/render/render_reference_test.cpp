@@ -13,6 +13,8 @@
 #include "engine/render/texture_readback.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/pointer_event_data.hpp"
 #include "engine/ui/text.hpp"
 #include "support/reference_image.hpp"
 #include "support/temp_dir.hpp"
@@ -157,3 +159,44 @@ TEST_F(RenderTest, TheScreenFrameDrawsOverlayCanvasesAndReadsBackUpright) {
 }
 
 }  // namespace
+
+// A default button shows its state: normal, highlighted under the pointer,
+// pressed, disabled, each a tint of its image that a player can tell apart.
+TEST_F(RenderTest, DefaultButtonTintsShowNormalHighlightedPressedAndDisabled) {
+    constexpr int kW = 200, kH = 40;
+    engine::Screen::SetResolution(kW, kH);
+    canvas->LayoutFor(kW, kH);
+    engine::Camera* cam = MakeCamera();
+    canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = std::static_pointer_cast<engine::Camera>(cam->shared_from_this());
+    Add("background", 0, 0, kW, kH)->AddComponent<engine::Image>()->SetColor({0.95f, 0.95f, 0.95f, 1});
+    std::vector<engine::Button*> buttons;
+    for (int i = 0; i < 4; ++i) {
+        auto* go = Add("button" + std::to_string(i), 10 + 48.f * i, 8, 40, 24);
+        go->AddComponent<engine::Image>()->SetColor({0.2f, 0.5f, 0.85f, 1});
+        buttons.push_back(go->AddComponent<engine::Button>().get());
+    }
+    eng->Step();
+    // Highlighted through real input: the pointer moves over the second button.
+    engine::Input::InjectMouseMove({10 + 48 + 20, 20});
+    eng->Step();
+    engine::PointerEventData press(events);
+    buttons[2]->OnPointerEnter(press);
+    buttons[2]->OnPointerDown(press);
+    buttons[3]->SetInteractable(false);
+    eng->Step();
+    auto frame = ferlow_test::CapturePng(*cam, kW, kH, (tmp / "buttons.png").string());
+    engine::Color32 px[4];
+    for (int i = 0; i < 4; ++i) px[i] = ferlow_test::PixelFromBottom(*frame, 10 + 48 * i + 20, 20);
+    auto differ = [](engine::Color32 a, engine::Color32 b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_GE(differ(px[i], px[j]), 24) << "states " << i << " and " << j << " look alike: (" << int(px[i].r)
+                                                << "," << int(px[i].g) << "," << int(px[i].b) << ") vs (" << int(px[j].r)
+                                                << "," << int(px[j].g) << "," << int(px[j].b) << ")";
+    const std::string reference = "tests/data/button_states.png";
+    if (ferlow_test::RewriteReference(*frame, reference)) GTEST_SKIP() << "reference written to " << reference;
+    EXPECT_TRUE(ferlow_test::MatchesReference(*frame, reference));
+}

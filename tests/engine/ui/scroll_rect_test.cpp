@@ -102,3 +102,23 @@ TEST_F(ScrollRectTest, DraggingMovesTheContentWithThePointer) {
 }
 
 }  // namespace
+
+namespace {
+// A short list's content rests at the top of its view whether it starts
+// exactly there, below it or above it (a 50-high view, 20-high content).
+TEST_F(ScrollRectTest, ContentShorterThanTheViewRestsAtTheTop) {
+    for (auto type : {ScrollRect::MovementType::Clamped, ScrollRect::MovementType::Elastic}) {
+        for (float start : {0.f, -10.f, 15.f}) {
+            auto* scroll = View(20, type);
+            scroll->content()->SetAnchoredPosition({0, start});
+            for (int i = 0; i < 30; ++i) {
+                clock->AdvanceMillis(100);
+                eng->Step();
+            }
+            EXPECT_NEAR(scroll->content()->anchoredPosition().y, 0, 0.01) << "start " << start << " type "
+                                                                          << static_cast<int>(type);
+            scroll->gameObject()->SetActive(false);
+        }
+    }
+}
+}  // namespace

@@ -1,5 +1,8 @@
--- The main module: defines the global `extends` every game script uses, then
--- builds the game table whose functions receive the lifecycle moments.
+-- The main module: builds the game table whose functions receive the
+-- lifecycle moments. The Launcher runs `return extends(target, cls)` on it;
+-- the host's default `extends` serves (a game may define its own global
+-- `extends` here instead; see docs/startup.md). Its own `extends` copies the
+-- table, with the Launcher component as the field "target":
 function extends(target, cls)
     local t = {}
     for k, v in pairs(cls) do t[k] = v end
@@ -24,9 +27,9 @@ function Game.awake(component)
     if config.console then hall.OpenConsole() end
 end
 
-function Game.start(component)
-    Logger.LogWarn("start")
-end
+-- No `start` here: the Launcher's start moment and its first enable come
+-- before the start-up ends (it waits for the module bundles), so they never
+-- reach the script. What must run first goes in `awake`.
 
 function Game.update(component)
     frames = frames + 1
