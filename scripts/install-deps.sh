@@ -13,6 +13,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool
+  # benchmark reference only (bench/compare/json.sh)
+  lua-cjson
 )
 
 missing=()

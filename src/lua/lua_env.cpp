@@ -253,6 +253,18 @@ std::string LuaEnv::ErrorText(lua_State* L, int idx) {
         const char* s = lua_tolstring(L, idx, &n);
         return std::string(s, n);
     }
+    // An error object with __tostring is reported by its text, as plain Lua
+    // does; the metamethod runs protected (it may raise, or return no string).
+    idx = lua_absindex(L, idx);
+    if (luaL_getmetafield(L, idx, "__tostring") != LUA_TNIL) {
+        lua_pushvalue(L, idx);
+        if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING) {
+            std::string text = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return text;
+        }
+        lua_pop(L, 1);
+    }
     return std::string("(error object is a ") + luaL_typename(L, idx) + " value)";
 }
 
