@@ -59,7 +59,14 @@ int NativeSearcher(lua_State* L) {
             Stack<std::string>::Push(L, name);
             return 2;
         }
-        std::string why = "no module '" + name + "' in the host's loaders";
+        // One line per loader, as Lua's own searchers write theirs (require
+        // puts "\n\t" before the first).
+        if (env.Loaders().empty()) return 0;
+        std::string why;
+        for (const auto& where : env.LoaderPlaces()) {
+            if (!why.empty()) why += "\n\t";
+            why += "no module '" + name + "' in " + where;
+        }
         Stack<std::string>::Push(L, why);
         return 1;
     });
@@ -233,7 +240,10 @@ std::vector<LuaRef> LuaEnv::DoString(std::string_view chunk, const std::string& 
     return results;
 }
 
-void LuaEnv::AddLoader(ModuleLoader loader) { loaders_.push_back(std::move(loader)); }
+void LuaEnv::AddLoader(ModuleLoader loader, std::string where) {
+    loaders_.push_back(std::move(loader));
+    loader_places_.push_back(std::move(where));
+}
 
 void LuaEnv::PushErrorHandler(lua_State* L) const { lua_pushcfunction(L, &ErrorHandler); }
 
