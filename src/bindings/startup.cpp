@@ -48,6 +48,9 @@ FERLOW_LUA_CLASS(ScriptReference, "Script.ScriptReference") {
 
 FERLOW_LUA_CLASS(Launcher, "Script.Launcher") {
     c.Base<engine::Behaviour>();
+    // A component of its own until added to an object; it runs its start-up
+    // only when it wakes on one.
+    c.Factory<[] { return engine::MakeComponent<Launcher>(); }>();
     // A copy: scripts change the reference by assigning a new one.
     c.Property<[](const Launcher& l) { return l.script; },
                [](Launcher& l, const ScriptReference& s) { l.script = s; }>("script");

@@ -121,8 +121,9 @@ TEST_F(LuaTest, ConstructorErrorTexts) {
 
 TEST_F(LuaTest, NativeExceptionsBecomeLuaErrorsWithThePrefix) {
     Run("t = Test.Bind.Thrower()");
-    EXPECT_EQ(ErrorOf("t:Fail()"), "native exception: ArgumentException: bad widget");
-    EXPECT_EQ(ErrorOf("t:FailForeign()"), "native exception: std::exception: out of range");
+    // Where the script made the call, then the exception's type and message.
+    EXPECT_EQ(ErrorOf("\n\nt:Fail()"), "[string \"test\"]:3: native exception: ArgumentException: bad widget");
+    EXPECT_EQ(ErrorOf("t:FailForeign()"), "[string \"test\"]:1: native exception: std::exception: out of range");
     EXPECT_EQ(ErrorOf("t:FailScript()"), "plain text");
     EXPECT_EQ(Eval<std::string>("local ok, e = pcall(t.Fail, t); return e"), "native exception: ArgumentException: bad widget");
 }

@@ -54,7 +54,8 @@ err = failure(host.waitUntil, function() return false end, 0.02, "the server to 
 check(err:find("host.waitUntil: timed out after 0.02 s waiting for the server to answer", 1, true), err)
 local function never() return nil end
 err = failure(host.waitUntil, never, 0.01)
-check(err:find("waiting for the function at main_thread.lua:" .. debug.getinfo(never, "S").linedefined, 1, true), err)
+check(err:find("waiting for the function at ", 1, true), err)
+check(err:find("main_thread.lua:" .. debug.getinfo(never, "S").linedefined, 1, true), err)
 err = failure(host.waitUntil, 5, 1)
 check(err:find("bad argument #1 to 'host.waitUntil' (function expected, got number)", 1, true), err)
 err = failure(host.waitUntil, never)
