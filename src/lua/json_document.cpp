@@ -15,6 +15,7 @@
 #include "lua/json_decode.hpp"
 #include "lua/json_encode.hpp"
 #include "lua/json_io.hpp"
+#include "lua/json_support.hpp"
 #include "lua/stack.hpp"
 
 namespace lua::json {
@@ -152,34 +153,23 @@ bool BuildFrom(lua_State* L, int idx, rapidjson::Document& doc, std::string& err
     }
 }
 
+// True, or the failure results (false, or nil for constructors, and the message).
 int PushStatus(lua_State* L, bool ok, const std::string& error, bool nilOnFailure = false) {
-    if (ok) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    if (nilOnFailure)
-        lua_pushnil(L);
-    else
-        lua_pushboolean(L, 0);
-    lua_pushlstring(L, error.data(), error.size());
-    return 2;
+    if (!ok) return PushFailure(L, !nilOnFailure, error);
+    lua_pushboolean(L, 1);
+    return 1;
 }
 
 rapidjson::Pointer PointerArg(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TSTRING) throw ArgError(idx, ExpectedGot(L, idx, "string"));
-    size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
-    rapidjson::Pointer pointer(s, n);
+    const std::string_view text = TextArg(L, idx);
+    rapidjson::Pointer pointer(text.data(), text.size());
     if (!pointer.IsValid())
-        throw ArgError(idx, "invalid JSON pointer '" + std::string(s, n) + "' (at offset " +
+        throw ArgError(idx, "invalid JSON pointer '" + std::string(text) + "' (at offset " +
                                 std::to_string(pointer.GetParseErrorOffset()) + ")");
     return pointer;
 }
 
-std::string StringArg(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TSTRING) throw ArgError(idx, ExpectedGot(L, idx, "string"));
-    return lua_tostring(L, idx);
-}
+std::string StringArg(lua_State* L, int idx) { return std::string(TextArg(L, idx)); }
 
 // ---------- Document ----------
 
@@ -330,12 +320,6 @@ int LValidate(lua_State* L) {
     });
 }
 
-void SetFn(lua_State* L, const char* name, lua_CFunction fn, const MemberInfo* info) {
-    lua_pushlightuserdata(L, const_cast<MemberInfo*>(info));
-    lua_pushcclosure(L, fn, 1);
-    lua_setfield(L, -2, name);
-}
-
 // A metatable whose __index holds the methods.
 template <class Box>
 void NewClass(lua_State* L, const char* meta, std::initializer_list<std::tuple<const char*, lua_CFunction, const MemberInfo*>> methods) {
@@ -343,7 +327,7 @@ void NewClass(lua_State* L, const char* meta, std::initializer_list<std::tuple<c
     lua_pushcfunction(L, &Gc<Box>);
     lua_setfield(L, -2, "__gc");
     lua_createtable(L, 0, static_cast<int>(methods.size()));
-    for (const auto& [name, fn, info] : methods) SetFn(L, name, fn, info);
+    for (const auto& [name, fn, info] : methods) SetFunction(L, name, fn, info);
     lua_setfield(L, -2, "__index");
     lua_pop(L, 1);
 }
@@ -360,9 +344,9 @@ void AddDocumentClasses(lua_State* L) {
                            {"save", &LSave, &kSaveInfo}});
     NewClass<SchemaBox>(L, kSchemaMeta, {});
     NewClass<ValidatorBox>(L, kValidatorMeta, {{"validate", &LValidate, &kValidateInfo}});
-    SetFn(L, "Document", &LDocument, &kDocumentInfo);
-    SetFn(L, "SchemaDocument", &LSchemaDocument, &kSchemaInfo);
-    SetFn(L, "SchemaValidator", &LSchemaValidator, &kValidatorInfo);
+    SetFunction(L, "Document", &LDocument, &kDocumentInfo);
+    SetFunction(L, "SchemaDocument", &LSchemaDocument, &kSchemaInfo);
+    SetFunction(L, "SchemaValidator", &LSchemaValidator, &kValidatorInfo);
 }
 
 }  // namespace lua::json

@@ -9,11 +9,14 @@
 #include "lua/json_document.hpp"
 #include "lua/json_encode.hpp"
 #include "lua/json_io.hpp"
+#include "lua/json_support.hpp"
 #include "lua/stack.hpp"
 
 namespace lua {
 
 namespace {
+
+using json::SetFunction;
 
 // Errors name the function as Lua's own libraries do: "bad argument #2 to 'dump'".
 const MemberInfo kDecodeInfo{"'decode'"};
@@ -25,29 +28,11 @@ const MemberInfo kArrayInfo{"'array'"};
 const MemberInfo kIsObjectInfo{"'isobject'"};
 const MemberInfo kIsArrayInfo{"'isarray'"};
 
-int PushFailure(lua_State* L, bool asBoolean, const std::string& message) {
-    if (asBoolean)
-        lua_pushboolean(L, 0);
-    else
-        lua_pushnil(L);
-    lua_pushlstring(L, message.data(), message.size());
-    return 2;
-}
-
-// The text a function reads: a string, or a number Lua turns into one.
-std::string_view TextArg(lua_State* L, int idx) {
-    const int t = lua_type(L, idx);
-    if (t != LUA_TSTRING && t != LUA_TNUMBER) throw ArgError(idx, ExpectedGot(L, idx, "string"));
-    size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
-    return {s, n};
-}
-
 int LDecode(lua_State* L) {
     return Boundary(L, [](lua_State* L) -> int {
-        const std::string_view text = TextArg(L, 1);
+        const std::string_view text = json::TextArg(L, 1, true);
         std::string error;
-        if (!json::Decode(L, text.data(), text.size(), error)) return PushFailure(L, false, error);
+        if (!json::Decode(L, text.data(), text.size(), error)) return json::PushFailure(L, false, error);
         return 1;
     });
 }
@@ -72,7 +57,7 @@ int LEncode(lua_State* L) {
     return Boundary(L, [](lua_State* L) -> int {
         const json::EncodeOptions options = json::ReadOptions(L, 2);
         std::string text;
-        if (!EncodeArg(L, options, "encode", text)) return PushFailure(L, false, text);
+        if (!EncodeArg(L, options, "encode", text)) return json::PushFailure(L, false, text);
         lua_pushlstring(L, text.data(), text.size());
         return 1;
     });
@@ -80,23 +65,22 @@ int LEncode(lua_State* L) {
 
 int LLoad(lua_State* L) {
     return Boundary(L, [](lua_State* L) -> int {
-        const std::string path(TextArg(L, 1));
+        const std::string path(json::TextArg(L, 1, true));
         std::string text, error;
-        if (!json::ReadWholeFile(path, text, error)) return PushFailure(L, false, error);
-        if (!json::Decode(L, text.data(), text.size(), error)) return PushFailure(L, false, path + ": " + error);
+        if (!json::ReadWholeFile(path, text, error)) return json::PushFailure(L, false, error);
+        if (!json::Decode(L, text.data(), text.size(), error)) return json::PushFailure(L, false, path + ": " + error);
         return 1;
     });
 }
 
 int LDump(lua_State* L) {
     return Boundary(L, [](lua_State* L) -> int {
-        if (lua_type(L, 2) != LUA_TSTRING) throw ArgError(2, ExpectedGot(L, 2, "string"));
-        const std::string path = lua_tostring(L, 2);
+        const std::string path(json::TextArg(L, 2));
         const json::EncodeOptions options = json::ReadOptions(L, 3);
         std::string text, error;
         // Encoded first: a value that cannot be written leaves the file alone.
-        if (!EncodeArg(L, options, "dump", text)) return PushFailure(L, true, text);
-        if (!json::WriteWholeFile(path, text, error)) return PushFailure(L, true, error);
+        if (!EncodeArg(L, options, "dump", text)) return json::PushFailure(L, true, text);
+        if (!json::WriteWholeFile(path, text, error)) return json::PushFailure(L, true, error);
         lua_pushboolean(L, 1);
         return 1;
     });
@@ -135,29 +119,18 @@ int LIsMarked(lua_State* L) {
     return 1;
 }
 
-void SetFn(lua_State* L, const char* name, lua_CFunction fn, const MemberInfo* info, const char* kind = nullptr) {
-    lua_pushlightuserdata(L, const_cast<MemberInfo*>(info));
-    if (kind) {
-        lua_pushstring(L, kind);
-        lua_pushcclosure(L, fn, 2);
-    } else {
-        lua_pushcclosure(L, fn, 1);
-    }
-    lua_setfield(L, -2, name);
-}
-
 }  // namespace
 
 int LuaOpenRapidJson(lua_State* L) {
     lua_newtable(L);
-    SetFn(L, "decode", &LDecode, &kDecodeInfo);
-    SetFn(L, "encode", &LEncode, &kEncodeInfo);
-    SetFn(L, "load", &LLoad, &kLoadInfo);
-    SetFn(L, "dump", &LDump, &kDumpInfo);
-    SetFn(L, "object", &LMark, &kObjectInfo, "object");
-    SetFn(L, "array", &LMark, &kArrayInfo, "array");
-    SetFn(L, "isobject", &LIsMarked, &kIsObjectInfo, "object");
-    SetFn(L, "isarray", &LIsMarked, &kIsArrayInfo, "array");
+    SetFunction(L, "decode", &LDecode, &kDecodeInfo);
+    SetFunction(L, "encode", &LEncode, &kEncodeInfo);
+    SetFunction(L, "load", &LLoad, &kLoadInfo);
+    SetFunction(L, "dump", &LDump, &kDumpInfo);
+    SetFunction(L, "object", &LMark, &kObjectInfo, "object");
+    SetFunction(L, "array", &LMark, &kArrayInfo, "array");
+    SetFunction(L, "isobject", &LIsMarked, &kIsObjectInfo, "object");
+    SetFunction(L, "isarray", &LIsMarked, &kIsArrayInfo, "array");
     json::AddDocumentClasses(L);
     lua_pushlightuserdata(L, json::NullMarker());
     lua_setfield(L, -2, "null");
