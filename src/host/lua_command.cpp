@@ -146,7 +146,8 @@ local function seconds(name, value, index)
 end
 function host.wait(s)
     local deadline = now() + seconds("host.wait", s, 1)
-    repeat frame("host.wait") until not pause(deadline)
+    while pause(deadline) do frame("host.wait") end
+    frame("host.wait")  -- one frame at or after the deadline, so the frame time shows it passed
 end
 local function describe(predicate, description)
     if description ~= nil then return tostring(description) end
