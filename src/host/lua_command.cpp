@@ -312,6 +312,7 @@ int RunLuaFile(const LuaCommandOptions& options) {
             exitCode = 1;
         }
         engine::Debug::RemoveListener(listener);
+        state.engine = nullptr;  // no frames any more, should anything still wait
         eng.Shutdown();
         // Lua's objects go before the engine they may point into.
         lua::LuaEnv::ResetShared();
@@ -325,7 +326,7 @@ void AddLuaCommand(CLI::App& root, int& exitCode) {
     auto options = std::make_shared<LuaCommandOptions>();
     auto* cmd = root.add_subcommand("lua", "Run a Lua file headless inside the host, with every class bound");
     cmd->add_option("FILE", options->file, "The Lua file to run")->required();
-    cmd->add_option("ARGS", options->args, "Arguments for the file (in `arg`; put -- before ones starting with -)");
+    cmd->add_option("ARGS", options->args, "Arguments for the file (in `...` and `arg`; put -- before ones starting with -)");
     cmd->add_option("--app", options->app, "Load this application package's settings and folders first");
     cmd->callback([options, &exitCode] { exitCode = RunLuaFile(*options); });
 }
