@@ -14,6 +14,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool libsdl2-mixer-dev libxml2-utils
+  # benchmark reference only (bench/compare/json.sh)
+  lua-cjson
 )
 
 missing=()

@@ -35,6 +35,7 @@
 #include "engine/ui/toggle.hpp"
 #include "engine/ui/ui_event.hpp"
 #include "lua/class_builder.hpp"
+#include "lua/native_array.hpp"
 
 namespace {
 
@@ -141,6 +142,17 @@ std::vector<engine::Vector3> WorldCorners(const RectTransform& rt) {
     return {corners[0], corners[1], corners[2], corners[3]};
 }
 
+// GetWorldCorners(array): fills the first four elements of a native array of
+// Engine.Vector3, as callers that reuse one array each frame expect.
+void FillWorldCorners(const RectTransform& rt, lua::NativeArray* array) {
+    if (!array || *array->Ops().element != typeid(engine::Vector3) || array->Length() < 4)
+        throw engine::ArgumentException("GetWorldCorners fills a native array of at least four Engine.Vector3");
+    auto& out = *static_cast<std::vector<engine::Vector3>*>(array->Vector());
+    engine::Vector3 corners[4];
+    rt.GetWorldCorners(corners);
+    std::copy(corners, corners + 4, out.begin());
+}
+
 // ---------- files ----------
 
 // A font read from a TrueType or OpenType file (FileNotFoundException when
@@ -204,7 +216,7 @@ FERLOW_LUA_CLASS(RectTransform, "Engine.RectTransform") {
     c.Method<[](RectTransform& rt, int axis, float size) {
         rt.SetSizeWithCurrentAnchors(EnumArg<RectTransform::Axis>(axis, 2, "axis"), size);
     }>("SetSizeWithCurrentAnchors");
-    c.Method<&WorldCorners>("GetWorldCorners");
+    c.Method<&WorldCorners>("GetWorldCorners").Method<&FillWorldCorners>("GetWorldCorners");
     c.Method<&RectTransform::ContainsWorldPoint>("ContainsWorldPoint");
     c.Method<&RectTransform::ForceUpdateRectTransforms>("ForceUpdateRectTransforms");
 }

@@ -12,11 +12,14 @@
 // go. The native fields hold small handlers that find the function when they
 // run; copying one (the client copies the message handler for every
 // message) costs nothing.
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "engine/exceptions.hpp"
 #include "engine/main_thread.hpp"
+#include "framework/executors.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/lua_env.hpp"
 #include "network/socket_client.hpp"
@@ -111,11 +114,49 @@ void CallSlot(const SocketClient* client, int slot, bool withSender, int nargs, 
     });
 }
 
+// Each function a script assigns to a report field is also kept in the
+// client's slots under a key of its own, so a report handed over before the
+// field changed still reaches that function. The key is dropped once no
+// copy of the handler is left (the field and reports in flight).
+class ReportKey {
+public:
+    explicit ReportKey(const SocketClient* client) : client_(client), key_(NextKey()) {}
+    ~ReportKey() {
+        // Possibly on a pool thread (a report dropped in flight): the slots
+        // are touched on the main thread. A queue already shut down means
+        // the environment is going too: nothing to drop then.
+        try {
+            Drop();
+        } catch (...) {
+        }
+    }
+    int Key() const { return key_; }
+
+private:
+    void Drop() const {
+        framework::Executors::PostToMainThread([client = client_, key = key_] {
+            if (!lua::LuaEnv::HasShared()) return;
+            lua::LuaEnv& env = lua::LuaEnv::Shared();
+            lua_State* L = env.State();
+            const lua::StackRestore restore(L);
+            if (!PushSlots(L, env, client)) return;
+            lua_pushnil(L);
+            lua_rawseti(L, -3, key);
+        });
+    }
+    static int NextKey() {
+        static std::atomic<int> next{kReceivePkg + 1};
+        return next++;
+    }
+    const SocketClient* client_;
+    int key_;
+};
+
 // OnConnectFunc, OnClosedFunc, OnSendMsgFunc: (sender, result, msg).
-template <int kSlot>
 struct LuaReportHandler {
+    std::shared_ptr<const ReportKey> key;
     void operator()(SocketClient* sender, int result, const std::string& msg) const {
-        CallSlot(sender, kSlot, true, 2, [&](lua_State* L) {
+        CallSlot(sender, key->Key(), true, 2, [&](lua_State* L) {
             lua_pushinteger(L, result);
             lua_pushlstring(L, msg.data(), msg.size());
         });
@@ -188,18 +229,21 @@ void StoreCallback(lua_State* L, int slot, const lua::LuaFunction& fn) {
     lua_pop(L, 2);
 }
 
-template <int kSlot, SocketEventHandler SocketClient::*Field>
+template <int kSlot, Script::Network::ReportCallback SocketClient::*Field>
 lua::Pushed GetReportField(const SocketClient& client, lua::State s) {
     return GetCallback(s.L, client, static_cast<bool>(client.*Field), kSlot);
 }
 
-template <int kSlot, SocketEventHandler SocketClient::*Field>
+template <int kSlot, Script::Network::ReportCallback SocketClient::*Field>
 void SetReportField(SocketClient& client, lua::State s, lua::LuaFunction fn) {
     StoreCallback(s.L, kSlot, fn);
-    if (fn)
-        client.*Field = LuaReportHandler<kSlot>{};
-    else
+    if (fn) {
+        auto key = std::make_shared<const ReportKey>(&client);
+        StoreCallback(s.L, key->Key(), fn);
+        client.*Field = LuaReportHandler{std::move(key)};
+    } else {
         client.*Field = nullptr;
+    }
 }
 
 lua::Pushed GetMessageField(const SocketClient& client, lua::State s) {

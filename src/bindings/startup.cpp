@@ -1,6 +1,10 @@
 // The start-up component, the Lua module loader and the bundle loader builder.
 #include "framework/async_result.hpp"
+#include "framework/bundles/stream_decryptor.hpp"
 #include "framework/resources/bundle_manager.hpp"
+#include "framework/resources/decrypting_bundle_loader.hpp"
+#include "framework/resources/local_file_bundle_loader.hpp"
+#include "framework/resources/web_request_bundle_loader.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/interface_bridge.hpp"
 #include "startup/ferlow_bundle_loader_builder.hpp"
@@ -34,8 +38,57 @@ public:
 };
 
 using BundleMap = LuaLoader::BundleMap;
+using framework::AesCtrStreamDecryptor;
+using framework::BundleLoader;
+using framework::BundleManager;
+using Script::Res::FerlowBundleLoaderBuilder;
+
+std::shared_ptr<FerlowBundleLoaderBuilder> NewBuilder(const std::string& baseUri, bool useCache) {
+    return std::make_shared<FerlowBundleLoaderBuilder>(framework::Uri(baseUri), useCache);
+}
+
+std::shared_ptr<FerlowBundleLoaderBuilder> NewCipherBuilder(const std::string& baseUri, bool useCache,
+                                                            std::shared_ptr<AesCtrStreamDecryptor> decryptor) {
+    if (!decryptor) throw engine::ArgumentNullException("decryptor");
+    return std::make_shared<FerlowBundleLoaderBuilder>(framework::Uri(baseUri), useCache, std::move(decryptor));
+}
+
+// Which of the framework's three loaders a builder made.
+std::string LoaderKind(const BundleLoader& loader) {
+    if (dynamic_cast<const framework::DecryptingBundleLoader*>(&loader)) return "Decrypting";
+    if (dynamic_cast<const framework::WebRequestBundleLoader*>(&loader)) return "WebRequest";
+    if (dynamic_cast<const framework::LocalFileBundleLoader*>(&loader)) return "LocalFile";
+    return "Other";
+}
 
 }  // namespace
+
+FERLOW_LUA_CLASS(AesCtrStreamDecryptor, "Framework.AesCtrStreamDecryptor") {
+    c.Factory<[](const std::string& key, const std::string& iv) {
+        return std::make_shared<AesCtrStreamDecryptor>(std::string_view(key), std::string_view(iv));
+    }>();
+    c.Property<[](const AesCtrStreamDecryptor& d) { return d.AlgorithmName(); }>("AlgorithmName");
+}
+
+FERLOW_LUA_CLASS(BundleManager, "Framework.BundleManager") {
+    c.Factory<[](std::shared_ptr<framework::BundleManifest> manifest, std::shared_ptr<FerlowBundleLoaderBuilder> builder) {
+        return std::make_shared<BundleManager>(std::move(manifest), std::move(builder));
+    }>();
+}
+
+FERLOW_LUA_CLASS(BundleLoader, "Framework.BundleLoader") {
+    c.Property<[](const BundleLoader& l) { return l.GetUri().ToString(); }>("Uri");
+    c.Property<[](const BundleLoader& l) { return l.GetBundleInfo(); }>("BundleInfo");
+    c.Property<&LoaderKind>("Kind");
+}
+
+FERLOW_LUA_CLASS(FerlowBundleLoaderBuilder, "Script.Res.FerlowBundleLoaderBuilder") {
+    c.Factory<&NewBuilder>().Factory<&NewCipherBuilder>();
+    c.Method<[](FerlowBundleLoaderBuilder& b, BundleManager& manager, std::shared_ptr<const framework::BundleInfo> info) {
+        if (!info) throw engine::ArgumentNullException("bundleInfo");
+        return b.Create(manager, info);
+    }>("Create");
+}
 
 FERLOW_LUA_BRIDGE(LuaFramework::ILuaPlatformUtil, PlatformUtilBridge)
 
@@ -48,6 +101,9 @@ FERLOW_LUA_CLASS(ScriptReference, "Script.ScriptReference") {
 
 FERLOW_LUA_CLASS(Launcher, "Script.Launcher") {
     c.Base<engine::Behaviour>();
+    // A component of its own until added to an object; it runs its start-up
+    // only when it wakes on one.
+    c.Factory<[] { return engine::MakeComponent<Launcher>(); }>();
     // A copy: scripts change the reference by assigning a new one.
     c.Property<[](const Launcher& l) { return l.script; },
                [](Launcher& l, const ScriptReference& s) { l.script = s; }>("script");

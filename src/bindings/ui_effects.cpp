@@ -16,6 +16,7 @@
 #include "engine/ui/toggle.hpp"
 #include "engine/ui/vertex_helper.hpp"
 #include "lua/class_builder.hpp"
+#include "lua/native_array.hpp"
 #include "ui/button_color_change.hpp"
 #include "ui/custom_content_size_fitter.hpp"
 #include "ui/edit_toggle.hpp"
@@ -90,7 +91,7 @@ FERLOW_LUA_CLASS(Gradient, "Engine.Gradient") {
 }
 
 FERLOW_LUA_CLASS(VertexHelper, "Engine.VertexHelper") {
-    c.Constructor<>();
+    c.Constructor<>().Constructor<const engine::Mesh&>();
     c.Property<&VertexHelper::currentVertCount>("currentVertCount");
     c.Property<&VertexHelper::currentIndexCount>("currentIndexCount");
     c.Method<&VertexHelper::Clear>("Clear");
@@ -99,10 +100,38 @@ FERLOW_LUA_CLASS(VertexHelper, "Engine.VertexHelper") {
     }>("AddVert");
     c.Method<&VertexHelper::AddTriangle>("AddTriangle");
     c.Method<[](const VertexHelper& vh, int i) { return VertexAt(vh, i).position; }>("GetPosition");
-    c.Method<[](const VertexHelper& vh, int i) {
-        engine::Color32 k = VertexAt(vh, i).color;
-        return engine::Color{k.r / 255.f, k.g / 255.f, k.b / 255.f, k.a / 255.f};
-    }>("GetColor");
+    c.Method<[](const VertexHelper& vh, int i) { return engine::FromVertexColor(VertexAt(vh, i).color); }>("GetColor");
+    c.Method<[](const VertexHelper& vh, engine::Mesh& mesh) { vh.FillMesh(mesh); }>("FillMesh");
+}
+
+namespace {
+
+// A mesh's attribute arrays reach Lua as native arrays over the mesh's own
+// vectors (element reads and writes go straight to it); assigning a table or
+// another array replaces the whole vector.
+template <class T, std::vector<T> engine::Mesh::*Field>
+std::shared_ptr<lua::NativeArray> MeshArray(const engine::Mesh& mesh) {
+    auto owner = std::const_pointer_cast<engine::Mesh>(mesh.shared_from_this());
+    return lua::NativeArray::Of<T>(owner, &(owner.get()->*Field));
+}
+
+template <class T, std::vector<T> engine::Mesh::*Field>
+void SetMeshArray(engine::Mesh& mesh, std::vector<T> values) {
+    mesh.*Field = std::move(values);
+}
+
+}  // namespace
+
+FERLOW_LUA_CLASS(engine::Mesh, "Engine.Mesh") {
+    c.Constructor<>();
+    c.Property<&MeshArray<engine::Vector3, &engine::Mesh::vertices>,
+               &SetMeshArray<engine::Vector3, &engine::Mesh::vertices>>("vertices");
+    c.Property<&MeshArray<engine::Color, &engine::Mesh::colors>, &SetMeshArray<engine::Color, &engine::Mesh::colors>>(
+        "colors");
+    c.Property<&MeshArray<engine::Vector2, &engine::Mesh::uv>, &SetMeshArray<engine::Vector2, &engine::Mesh::uv>>("uv");
+    c.Property<&MeshArray<int, &engine::Mesh::triangles>, &SetMeshArray<int, &engine::Mesh::triangles>>("triangles");
+    c.Property<&engine::Mesh::vertexCount>("vertexCount");
+    c.Method<&engine::Mesh::Clear>("Clear");
 }
 
 FERLOW_LUA_CLASS(TextSpacing, "TextSpacing") {

@@ -27,6 +27,13 @@ std::string GroupThousands(const std::string& digits) {
     return out;
 }
 
+// The general formats write their exponent as "E+21" / "E-05", not "e+21".
+std::string UpperExponent(std::string text) {
+    for (char& c : text)
+        if (c == 'e') c = 'E';
+    return text;
+}
+
 std::string Plain(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
@@ -37,7 +44,7 @@ std::string Plain(double v) {
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    return UpperExponent(buf);
 }
 
 }  // namespace
@@ -91,7 +98,7 @@ std::string FormatValue(const FormatArg& arg, std::string_view spec) {
         case 'G':
             if (precision <= 0) return is_int ? std::to_string(std::get<int64_t>(arg)) : Plain(v);
             std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-            return buf;
+            return spec[0] == 'G' ? UpperExponent(buf) : buf;
         default:
             BadFormat();
     }

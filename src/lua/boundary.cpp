@@ -42,12 +42,20 @@ void PushCaughtError(lua_State* L) noexcept {
     } catch (const ScriptError& e) {
         lua_pushstring(L, e.what());
     } catch (const std::exception& e) {
-        std::string text = kNativeExceptionPrefix + engine::DescribeException(e);
+        // Where in the script the native call was made ("file.lua:12: "),
+        // then the exception's type and message.
+        luaL_where(L, 1);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        text += kNativeExceptionPrefix + engine::DescribeException(e);
         if (auto* lua = dynamic_cast<const engine::LuaException*>(&e); lua && !lua->Traceback().empty())
             text += "\n" + lua->Traceback();
         lua_pushlstring(L, text.data(), text.size());
     } catch (...) {
-        std::string text = std::string(kNativeExceptionPrefix) + "unknown exception";
+        luaL_where(L, 1);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        text += std::string(kNativeExceptionPrefix) + "unknown exception";
         lua_pushlstring(L, text.data(), text.size());
     }
 }

@@ -170,8 +170,27 @@ int ArrayIndex(lua_State* L);
 int ArrayNewIndex(lua_State* L);
 int ArrayLength(lua_State* L);
 
+// Lua.NativeArray(elementType, length): a new array of default elements,
+// for members that fill an array the caller hands them.
+std::shared_ptr<NativeArray> NewNativeArray(const std::string& type, int length) {
+    if (length < 0 || length > 1 << 24)
+        throw engine::ArgumentOutOfRangeException("a native array's length must be 0 to 16777216");
+    const auto n = static_cast<size_t>(length);
+    if (type == "Engine.Vector2") return NativeArray::Of(std::make_shared<std::vector<Vector2>>(n));
+    if (type == "Engine.Vector3") return NativeArray::Of(std::make_shared<std::vector<Vector3>>(n));
+    if (type == "Engine.Vector4") return NativeArray::Of(std::make_shared<std::vector<Vector4>>(n));
+    if (type == "Engine.Color") return NativeArray::Of(std::make_shared<std::vector<Color>>(n));
+    if (type == "Engine.Quaternion") return NativeArray::Of(std::make_shared<std::vector<Quaternion>>(n));
+    if (type == "number") return NativeArray::Of(std::make_shared<std::vector<double>>(n));
+    if (type == "integer") return NativeArray::Of(std::make_shared<std::vector<int64_t>>(n));
+    throw engine::ArgumentException("no native arrays of '" + type +
+                                    "' (Engine.Vector2, Engine.Vector3, Engine.Vector4, Engine.Color, "
+                                    "Engine.Quaternion, number, integer)");
+}
+
 void NativeArrayUnit(ClassBuilderBase& b) {
     ClassBuilder<NativeArray> c(b);
+    c.Factory<&NewNativeArray>();
     b.SetRawMeta("__index", &ArrayIndex);
     b.SetRawMeta("__newindex", &ArrayNewIndex);
     b.SetRawMeta("__len", &ArrayLength);

@@ -34,6 +34,9 @@ framework::Routine RunLuaCoroutine(LuaFunction fn, std::vector<LuaRef> args) {
             luaL_traceback(L, co, nullptr, 0);
             std::string traceback = lua_tostring(L, -1);
             lua_pop(L, 1);
+            // Closes the coroutine's pending <close> variables, as an error
+            // ending a plain call would.
+            lua_resetthread(co);
             throw engine::LuaException(message, traceback);
         }
         int frames = 1;

@@ -59,7 +59,14 @@ int NativeSearcher(lua_State* L) {
             Stack<std::string>::Push(L, name);
             return 2;
         }
-        std::string why = "no module '" + name + "' in the host's loaders";
+        // One line per loader, as Lua's own searchers write theirs (require
+        // puts "\n\t" before the first).
+        if (env.Loaders().empty()) return 0;
+        std::string why;
+        for (const auto& where : env.LoaderPlaces()) {
+            if (!why.empty()) why += "\n\t";
+            why += "no module '" + name + "' in " + where;
+        }
         Stack<std::string>::Push(L, why);
         return 1;
     });
@@ -233,7 +240,10 @@ std::vector<LuaRef> LuaEnv::DoString(std::string_view chunk, const std::string& 
     return results;
 }
 
-void LuaEnv::AddLoader(ModuleLoader loader) { loaders_.push_back(std::move(loader)); }
+void LuaEnv::AddLoader(ModuleLoader loader, std::string where) {
+    loaders_.push_back(std::move(loader));
+    loader_places_.push_back(std::move(where));
+}
 
 void LuaEnv::PushErrorHandler(lua_State* L) const { lua_pushcfunction(L, &ErrorHandler); }
 
@@ -252,6 +262,18 @@ std::string LuaEnv::ErrorText(lua_State* L, int idx) {
         size_t n = 0;
         const char* s = lua_tolstring(L, idx, &n);
         return std::string(s, n);
+    }
+    // An error object with __tostring is reported by its text, as plain Lua
+    // does; the metamethod runs protected (it may raise, or return no string).
+    idx = lua_absindex(L, idx);
+    if (luaL_getmetafield(L, idx, "__tostring") != LUA_TNIL) {
+        lua_pushvalue(L, idx);
+        if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING) {
+            std::string text = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return text;
+        }
+        lua_pop(L, 1);
     }
     return std::string("(error object is a ") + luaL_typename(L, idx) + " value)";
 }

@@ -62,8 +62,11 @@ public:
                                  const LuaTable& globals = {});
 
     // Loaders are asked in the order added, before Lua's own searchers.
-    void AddLoader(ModuleLoader loader);
+    // `where` names what the loader searches, for require's "module not
+    // found" message: "no module 'x' in <where>".
+    void AddLoader(ModuleLoader loader, std::string where = "the host's loaders");
     const std::vector<ModuleLoader>& Loaders() const { return loaders_; }
+    const std::vector<std::string>& LoaderPlaces() const { return loader_places_; }
 
     // The tick, run now (the frame hook calls it when the interval passed).
     void Tick();
@@ -107,6 +110,7 @@ private:
     lua_State* L_ = nullptr;
     std::shared_ptr<EnvCore> core_;
     std::vector<ModuleLoader> loaders_;
+    std::vector<std::string> loader_places_;  // beside loaders_
     std::vector<ClassSlot> slots_;
     int object_cache_ = LUA_NOREF;
     std::deque<std::unique_ptr<MemberInfo>> members_;

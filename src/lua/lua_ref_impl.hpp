@@ -34,10 +34,17 @@ decltype(auto) WithPushed(const LuaRef& ref, F&& f) {
     return f(L);
 }
 
-// The value on top of the stack as T.
+// The value on top of the stack as T. Values native code reads (results,
+// fields) stay lenient where arguments are strict: a table or boolean where
+// text is wanted reads as none instead of raising.
 template <class T>
 decltype(auto) Top(lua_State* L) {
-    return Stack<std::remove_cvref_t<T>, void>::Get(L, -1);
+    using V = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>) {
+        const int t = lua_type(L, -1);
+        if (t != LUA_TSTRING && t != LUA_TNUMBER) return V{};
+    }
+    return Stack<V, void>::Get(L, -1);
 }
 
 // Calls the function with `args` under the environment's error handler,

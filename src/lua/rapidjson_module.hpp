@@ -1,6 +1,9 @@
 #pragma once
-// The "rapidjson" Lua module: decode, encode (options pretty, sort_keys),
-// null, markers for empty objects and arrays, load and dump for files.
+// The "rapidjson" Lua module: decode and encode (options pretty, sort_keys,
+// empty_table_as_array, max_depth), load and dump for files, null, markers
+// for objects and arrays, Document, SchemaDocument and SchemaValidator.
+// Bad JSON and values JSON cannot hold are reported as nil (or false) and a
+// message; misuse (a wrong argument type, nesting past max_depth) raises.
 #include <lua.hpp>
 
 namespace lua {

@@ -3,7 +3,8 @@
 // Stack<T>::Is(L, idx) for every type a published function takes or returns.
 //
 // Get is lenient, as single-form methods need: a missing or mistyped number
-// is 0, a missing string is empty, nil becomes the type's none. Where no
+// is 0, a missing string is empty (a table or boolean for one raises), nil
+// becomes the type's none. Where no
 // sensible value exists (an object of the wrong class, a value block of
 // another type) it throws ArgError, which the boundary turns into a Lua error
 // naming the member and the argument. Is() is what overload matching asks.
@@ -93,7 +94,10 @@ struct Stack<std::string> {
     static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
     static std::string Get(lua_State* L, int idx) {
         int t = lua_type(L, idx);
-        if (t != LUA_TSTRING && t != LUA_TNUMBER) return {};
+        if (t != LUA_TSTRING && t != LUA_TNUMBER) {
+            if (t <= LUA_TNIL) return {};
+            throw ArgError(idx, ExpectedGot(L, idx, "string"));
+        }
         size_t n = 0;
         const char* s = lua_tolstring(L, idx, &n);
         return std::string(s, n);
@@ -110,7 +114,10 @@ struct Stack<std::string_view> {
     // Valid while the argument stays on the stack (the length of a call).
     static std::string_view Get(lua_State* L, int idx) {
         int t = lua_type(L, idx);
-        if (t != LUA_TSTRING && t != LUA_TNUMBER) return {};
+        if (t != LUA_TSTRING && t != LUA_TNUMBER) {
+            if (t <= LUA_TNIL) return {};
+            throw ArgError(idx, ExpectedGot(L, idx, "string"));
+        }
         size_t n = 0;
         const char* s = lua_tolstring(L, idx, &n);
         return std::string_view(s, n);

@@ -70,6 +70,8 @@ public:
     LineDecoder decoder{MAX_CARRIED_TEXT};  // holds the carried text
     std::array<char, MAX_READ> byteBuffer{};
     std::weak_ptr<SocketClient> owner;
+    // The client's report callbacks, read when a report is handed over.
+    std::shared_ptr<ReportCallback::Cell> onConnect, onClosed;
 
     static void BeginConnect(const std::shared_ptr<Stream>& self, const std::shared_ptr<Connection>& conn) {
         conn->socket.async_connect(conn->endpoints[conn->next], [self, conn](const asio::error_code& ec) {
@@ -104,7 +106,7 @@ private:
         ClearMsg();
         if (!ec) {
             conn->connected = true;
-            PostReport(&SocketClient::OnConnectFunc, SocketError::NORMAL_CONNECTED, "connected");
+            PostReport(onConnect, SocketError::NORMAL_CONNECTED, "connected");
             BeginRead(conn);
             return;
         }
@@ -123,7 +125,7 @@ private:
         }
         // Kept, unconnected: sends report "not connect" until the next
         // SendConnect or Close.
-        PostReport(&SocketClient::OnConnectFunc, SocketError::ERROR_CONNECT_FAILED, "connected failed");
+        PostReport(onConnect, SocketError::ERROR_CONNECT_FAILED, "connected failed");
     }
 
     void BeginRead(const std::shared_ptr<Connection>& conn) {
@@ -175,23 +177,28 @@ private:
 
     void OnDisconnected(std::unique_lock<std::mutex>& guard, int errorCode, std::string msg) {
         bool wasConnected = CloseLocked();
-        PostReport(&SocketClient::OnClosedFunc, errorCode, std::move(msg));
+        PostReport(onClosed, errorCode, std::move(msg));
         guard.unlock();
         if (wasConnected) engine::Debug::Log(kCloseLog);
     }
 
-    // A report made on a pool thread: which callback receives it is decided
-    // when it reaches the main thread, the only thread that touches the
-    // callback fields.
-    void PostReport(SocketEventHandler SocketClient::*callback, int result, std::string msg) {
-        framework::Executors::PostToMainThread([owner = owner, callback, result, msg = std::move(msg)]() mutable {
-            if (auto self = owner.lock()) self->Report(self.get()->*callback, result, std::move(msg));
-        });
+    // A report made on a pool thread goes to the callback set now, when it is
+    // handed over, whatever the main thread sets before it arrives.
+    void PostReport(const std::shared_ptr<ReportCallback::Cell>& callback, int result, std::string msg) {
+        SocketEventHandler handler = callback->Get();
+        if (!handler) return;  // unset at this moment: the report is dropped
+        framework::Executors::PostToMainThread(
+            [owner = owner, handler = std::move(handler), result, msg = std::move(msg)]() mutable {
+                if (auto client = owner.lock()) client->Report(handler, result, std::move(msg));
+            });
     }
 
 };
 
-SocketClient::SocketClient() : stream_(std::make_shared<Stream>()) {}
+SocketClient::SocketClient() : stream_(std::make_shared<Stream>()) {
+    stream_->onConnect = OnConnectFunc.Shared();
+    stream_->onClosed = OnClosedFunc.Shared();
+}
 
 SocketClient::~SocketClient() {
     try {
@@ -303,9 +310,11 @@ void SocketClient::Close() {
 
 bool SocketClient::isValid() const { return stream_->client && stream_->client->connected; }
 
-void SocketClient::ReportSocketConnected(int result, std::string msg) { Report(OnConnectFunc, result, std::move(msg)); }
-void SocketClient::ReportSocketClosed(int result, std::string msg) { Report(OnClosedFunc, result, std::move(msg)); }
-void SocketClient::ReportSendMsg(int result, std::string msg) { Report(OnSendMsgFunc, result, std::move(msg)); }
+void SocketClient::ReportSocketConnected(int result, std::string msg) {
+    Report(OnConnectFunc.Get(), result, std::move(msg));
+}
+void SocketClient::ReportSocketClosed(int result, std::string msg) { Report(OnClosedFunc.Get(), result, std::move(msg)); }
+void SocketClient::ReportSendMsg(int result, std::string msg) { Report(OnSendMsgFunc.Get(), result, std::move(msg)); }
 
 void SocketClient::Report(const SocketEventHandler& handler, int result, std::string msg) {
     if (!handler) return;  // unset at this moment: the report is dropped

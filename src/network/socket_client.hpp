@@ -19,6 +19,7 @@
 
 #include "network/message_batch.hpp"
 #include "network/network_evt.hpp"
+#include "network/report_callback.hpp"
 #include "network/socket_error.hpp"
 
 namespace Script::Network {
@@ -32,11 +33,11 @@ public:
     SocketClient& operator=(const SocketClient&) = delete;
 
     // The outcome of each connection attempt.
-    SocketEventHandler OnConnectFunc;
+    ReportCallback OnConnectFunc;
     // The connection was lost.
-    SocketEventHandler OnClosedFunc;
+    ReportCallback OnClosedFunc;
     // A send failed.
-    SocketEventHandler OnSendMsgFunc;
+    ReportCallback OnSendMsgFunc;
     // Each received message, without its line feed.
     SocketMessageHandler ReceivePkgHandle;
     // Not a script field: when set, the messages of each read go to it at

@@ -30,7 +30,7 @@ framework::Routine LuaLoader::Initialize(std::shared_ptr<framework::ResourceServ
     env.AddLoader([weak](const std::string& name) -> std::optional<std::string> {
         auto self = weak.lock();
         return self ? self->CustomLoader(name) : std::nullopt;
-    });
+    }, "the game's Lua bundles");
 }
 
 framework::Routine LuaLoader::ReSetInitLoader() {

@@ -31,6 +31,9 @@ TEST(LuaCommand, ExitStatusFollowsHowTheFileEnds) {
          "host.await: not an asynchronous result"},
         {"await of a number", "host.await(5)", 1, "case.lua:1: host.await: not an asynchronous result (5)"},
         {"quit by the application", "Engine.Application.Quit(3) host.frames(5) error('never reached')", 3, nullptr},
+        // A quit caught by pcall still ends the file at its next wait.
+        {"quit caught", "pcall(host.quit, 4) host.frames(1) error('never reached')", 4, nullptr},
+        {"top-level yield", "coroutine.yield()", 1, "attempt to yield from outside a coroutine"},
     };
     ferlow_test::TempDir dir;
     for (const auto& c : cases) {

@@ -266,6 +266,31 @@ TEST_F(SocketClientBinding, HandlerChangedByAMessageTakesEffectAtTheNextOne) {
     EXPECT_EQ(Eval<std::string>("return seen[4]"), "third:f");
 }
 
+// A report handed to the main thread goes to the callback set at hand-over,
+// even when the script replaces or clears it before the report arrives.
+TEST_F(SocketClientBinding, AReportInFlightKeepsTheCallbackOfItsHandOver) {
+    const char* changes[] = {"client.OnConnectFunc = function() calls[#calls + 1] = {name = 'late'} end",
+                             "client.OnConnectFunc = nil"};
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        Run("calls = {} Watch(client)");
+        TcpPeer peer;
+        auto& queue = engine::MainThreadQueue::Instance();
+        queue.Drain();
+        Run("client:SetHostPort('" + peer.Host() + "', " + std::to_string(peer.Port()) + ") client:SendConnect()");
+        ASSERT_TRUE(peer.Accept());
+        // The pool thread has handed the report over once it is queued.
+        const auto deadline = std::chrono::steady_clock::now() + TcpPeer::kWait;
+        while (queue.Pending() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_GT(queue.Pending(), 0u);
+        Run(change);
+        queue.Drain();
+        EXPECT_EQ(Calls(), "connect(0,connected)");
+        Run("client:Close()");
+        queue.Drain();
+    }
+}
+
 TEST_F(SocketClientBinding, ClientTheScriptsLetGoIsClosedWithoutReports) {
     TcpPeer peer;
     Run("local c = Script.Network.SocketClient() Watch(c) c:SetHostPort('" + peer.Host() + "', " +

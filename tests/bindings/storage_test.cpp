@@ -170,7 +170,7 @@ TEST_F(StorageBindingTest, NativeFailuresBecomeLuaErrorsWithTheirMessages) {
     for (const auto& c : cases) {
         trace->Clear();
         const std::string error = ErrorOf(c.lua);
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.lua << " raised: " << error;
+        EXPECT_EQ(error.find(c.error) != std::string::npos, true) << c.lua << " raised: " << error;
         EXPECT_EQ(trace->Texts(), c.ran) << c.lua;
     }
     EXPECT_EQ(Players(), before);
@@ -186,10 +186,10 @@ TEST_F(StorageBindingTest, CloseConnectionTwiceThenEveryUseRaises) {
         db:CloseConnection()
     )lua");
     EXPECT_EQ(ErrorOf("db:ReadFullTable('player')"),
-              "native exception: SqliteException: There is no connection: it was closed or its connection string was "
+              "[string \"test\"]:1: native exception: SqliteException: There is no connection: it was closed or its connection string was "
               "rejected");
     EXPECT_EQ(ErrorOf("held:GetString(1)"),
-              "native exception: InvalidOperationException: Invalid attempt to call GetString when the reader is closed");
+              "[string \"test\"]:1: native exception: InvalidOperationException: Invalid attempt to call GetString when the reader is closed");
     EXPECT_EQ(Eval<bool>("return held.IsClosed"), true);
     // The file is free again: another connection can take a write lock at once.
     EXPECT_EQ(RawDb(path).Exec("BEGIN EXCLUSIVE; COMMIT;", false), SQLITE_OK);
@@ -241,7 +241,7 @@ TEST_F(StorageBindingTest, UnusableFilesGiveClearErrorsAndStayAsTheyWere) {
         Env().Globals().Set("cs", c.connection);
         Run("db = Script.Utility.SQLiteHelper(cs)");
         const std::string error = ErrorOf(c.lua);
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.connection << " raised: " << error;
+        EXPECT_EQ(error.find(c.error) != std::string::npos, true) << c.connection << " raised: " << error;
         Run("db:CloseConnection() db = nil");
         EXPECT_EQ(ferlow_test::ReadFile(path), playersFile) << c.connection;
     }
@@ -262,7 +262,7 @@ TEST_F(StorageBindingTest, LockedDatabaseRaisesUntilTheLockGoes) {
     OpenHelper();
     RawDb other(path);
     other.Exec("BEGIN EXCLUSIVE;");
-    EXPECT_EQ(ErrorOf("db:ReadFullTable('player')"), "native exception: SqliteException: database is locked");
+    EXPECT_EQ(ErrorOf("db:ReadFullTable('player')"), "[string \"test\"]:1: native exception: SqliteException: database is locked");
     other.Exec("COMMIT;");
     EXPECT_EQ(Eval<int>("local r = db:ReadFullTable('player') local n = 0 while r:Read() do n = n + 1 end return n"), 3);
 }
@@ -298,14 +298,14 @@ TEST_F(StorageBindingTest, CommandParametersKeepTheirLuaKindsAndStayData) {
               "realintegertext0");
     EXPECT_EQ(Players().back(), "9|bob'); DROP TABLE player; --|NULL");
     EXPECT_EQ(ErrorOf("conn:CreateCommand():AddParameter('@x', {})"),
-              "native exception: ArgumentException: a parameter value must be nil, a boolean, a number or a string, "
+              "[string \"test\"]:1: native exception: ArgumentException: a parameter value must be nil, a boolean, a number or a string, "
               "not a table");
     EXPECT_EQ(ErrorOf("local c = conn:CreateCommand() c.CommandText = 'SELECT @missing' c:ExecuteReader()"),
-              "native exception: SqliteException: No value given for parameter @missing");
+              "[string \"test\"]:1: native exception: SqliteException: No value given for parameter @missing");
     Run("conn:Close()");
     EXPECT_EQ(Eval<bool>("return conn.IsOpen"), false);
     EXPECT_EQ(ErrorOf("kinds:Read()"),
-              "native exception: InvalidOperationException: Invalid attempt to call Read when the reader is closed");
+              "[string \"test\"]:1: native exception: InvalidOperationException: Invalid attempt to call Read when the reader is closed");
 }
 
 TEST_F(StorageBindingTest, LoggerPicksItsFormByArgumentCountAndKinds) {
@@ -339,7 +339,7 @@ TEST_F(StorageBindingTest, LoggerPicksItsFormByArgumentCountAndKinds) {
         LogCapture log;
         const std::string error = ErrorOf(c.lua);
         if (c.type == engine::LogType::Exception) {
-            EXPECT_EQ(error.rfind(c.text, 0), 0u) << c.lua << " raised: " << error;
+            EXPECT_EQ(error.find(c.text) != std::string::npos, true) << c.lua << " raised: " << error;
             EXPECT_TRUE(log.Lines().empty()) << c.lua;
             continue;
         }

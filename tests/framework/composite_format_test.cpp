@@ -19,6 +19,10 @@ TEST(CompositeFormat, PlaceholdersAlignmentFormatsAndBraces) {
         {"{0:N0}", {1234567.0}, "1,234,567"},
         {"{{{0}}}", {std::string("x")}, "{x}"},
         {"{0}", {1.5}, "1.5"},
+        {"{0}", {1e21}, "1E+21"},  // exponents as the general format writes them
+        {"{0}", {1.5e-7}, "1.5E-07"},
+        {"{0:G3}", {12345.0}, "1.23E+04"},
+        {"{0:g3}", {12345.0}, "1.23e+04"},
         {"{0}", {true}, "True"},
         {"{0}|{0}", {std::monostate{}}, "|"},
     };

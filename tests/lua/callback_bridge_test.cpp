@@ -85,7 +85,7 @@ TEST_F(LuaTest, NativeFunctionsPushedToLuaAreCallable) {
     EXPECT_EQ(Eval<int>("return add(2, 3)"), 5);
     std::function<void()> boom = [] { throw engine::TimeoutException("late"); };
     Env().Globals().Set("boom", boom);
-    EXPECT_EQ(ErrorOf("boom()"), "native exception: TimeoutException: late");
+    EXPECT_EQ(ErrorOf("boom()"), "[string \"test\"]:1: native exception: TimeoutException: late");
     EXPECT_EQ(seen, 1);
 }
 

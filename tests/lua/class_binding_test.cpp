@@ -121,8 +121,9 @@ TEST_F(LuaTest, ConstructorErrorTexts) {
 
 TEST_F(LuaTest, NativeExceptionsBecomeLuaErrorsWithThePrefix) {
     Run("t = Test.Bind.Thrower()");
-    EXPECT_EQ(ErrorOf("t:Fail()"), "native exception: ArgumentException: bad widget");
-    EXPECT_EQ(ErrorOf("t:FailForeign()"), "native exception: std::exception: out of range");
+    // Where the script made the call, then the exception's type and message.
+    EXPECT_EQ(ErrorOf("\n\nt:Fail()"), "[string \"test\"]:3: native exception: ArgumentException: bad widget");
+    EXPECT_EQ(ErrorOf("t:FailForeign()"), "[string \"test\"]:1: native exception: std::exception: out of range");
     EXPECT_EQ(ErrorOf("t:FailScript()"), "plain text");
     EXPECT_EQ(Eval<std::string>("local ok, e = pcall(t.Fail, t); return e"), "native exception: ArgumentException: bad widget");
 }
@@ -134,7 +135,7 @@ TEST_F(LuaTest, SingleFormArgumentsConvertLeniently) {
     } cases[] = {
         {"'a', 3, true", "a|3|t"},
         {"", "|0|f"},            // missing string: none; missing number: 0
-        {"{}, 'x', 0", "|0|t"},  // a table is no string, a word no number; 0 is true in Lua
+        {"'', 'x', 0", "|0|t"},  // a word is no number; 0 is true in Lua
         {"12, '7', nil", "12|7|f"},
         {"'a', 2.9", "a|2|f"},
     };
@@ -154,6 +155,9 @@ TEST_F(LuaTest, ObjectArgumentsOfTheWrongKindRaiseNamingMemberAndArgument) {
         {"Test.Bind.Shape().Describe()", "bad argument #1 to Test.Bind.Shape.Describe (Test.Bind.Shape expected, got no value)"},
         {"Test.Bind.Converter.Describe(io.stdout)", "bad argument #1 to Test.Bind.Converter.Describe (Test.Bind.Shape expected, got userdata)"},
         {"Test.Bind.Converter.Describe(Engine.Vector3())", "bad argument #1 to Test.Bind.Converter.Describe (Test.Bind.Shape expected, got Engine.Vector3)"},
+        // Text from a table or a boolean would silently be "".
+        {"Test.Bind.Converter.Echo({}, 1, true)", "bad argument #1 to Test.Bind.Converter.Echo (string expected, got table)"},
+        {"Test.Bind.Converter.Echo(false)", "bad argument #1 to Test.Bind.Converter.Echo (string expected, got boolean)"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.code), c.error) << c.code;
     EXPECT_EQ(Eval<std::string>("return Test.Bind.Converter.MaybeDescribe(nil)"), "none");

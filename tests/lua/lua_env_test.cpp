@@ -119,19 +119,27 @@ TEST_F(LuaTest, ModuleLoadersAreAskedInOrderBeforeLuasOwnSearchers) {
         if (name == "both") return "return 'first'";
         return std::nullopt;
     });
-    Env().AddLoader([&](const std::string& name) -> std::optional<std::string> {
-        asked.push_back("second:" + name);
-        if (name == "both" || name == "second") return "return 'second'";
-        if (name == "preloaded") return "return 'native'";
-        return std::nullopt;
-    });
+    Env().AddLoader(
+        [&](const std::string& name) -> std::optional<std::string> {
+            asked.push_back("second:" + name);
+            if (name == "both" || name == "second") return "return 'second'";
+            if (name == "preloaded") return "return 'native'";
+            return std::nullopt;
+        },
+        "the second place");
     Run("package.preload.preloaded = function() return 'preload' end");
     EXPECT_EQ(Eval<std::string>("return require('both')"), "first");
     EXPECT_EQ(Eval<std::string>("return require('second')"), "second");
     EXPECT_EQ(Eval<std::string>("return require('preloaded')"), "native");
     EXPECT_EQ(asked, (std::vector<std::string>{"first:both", "first:second", "second:second", "first:preloaded",
                                                "second:preloaded"}));
-    EXPECT_NE(ErrorOf("require('nowhere')").find("no module 'nowhere' in the host's loaders"), std::string::npos);
+    // Lua's own form, one line per loader ahead of the standard searchers' lines.
+    const std::string message = ErrorOf("require('nowhere')");
+    EXPECT_EQ(message.rfind("[string \"test\"]:1: module 'nowhere' not found:\n\tno module 'nowhere' in the host's "
+                            "loaders\n\tno module 'nowhere' in the second place\n\tno field package.preload['nowhere']",
+                            0),
+              0u)
+        << message;
 }
 
 TEST_F(LuaTest, ModuleLoaderFailuresAreLuaErrors) {

@@ -23,5 +23,7 @@ struct UIVertex {
 // A float colour as vertex channels: each clamped to 0..1, times 255, rounded
 // to the nearest integer with halves going to the even neighbour.
 Color32 ToVertexColor(Color c);
+// A vertex colour as a float colour (each channel / 255).
+inline Color FromVertexColor(Color32 k) { return {k.r / 255.f, k.g / 255.f, k.b / 255.f, k.a / 255.f}; }
 
 }  // namespace engine

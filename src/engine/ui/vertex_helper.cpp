@@ -82,4 +82,34 @@ void VertexHelper::FillMesh(UIMesh& mesh) const {
     mesh.indices = indices_;
 }
 
+VertexHelper::VertexHelper(const Mesh& mesh) {
+    const size_t n = mesh.vertices.size();
+    if (mesh.triangles.size() % 3 != 0)
+        throw ArgumentException("the triangles of a mesh come in threes (" + std::to_string(mesh.triangles.size()) + " indices)");
+    for (int i : mesh.triangles)
+        if (i < 0 || static_cast<size_t>(i) >= n)
+            throw ArgumentException("a triangle names vertex " + std::to_string(i) + " of " + std::to_string(n));
+    vertices_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        UIVertex& v = vertices_[i];
+        v.position = mesh.vertices[i];
+        if (i < mesh.colors.size()) v.color = ToVertexColor(mesh.colors[i]);
+        if (i < mesh.uv.size()) v.uv0 = mesh.uv[i];
+    }
+    indices_ = mesh.triangles;
+}
+
+void VertexHelper::FillMesh(Mesh& mesh) const {
+    mesh.Clear();
+    mesh.vertices.reserve(vertices_.size());
+    mesh.colors.reserve(vertices_.size());
+    mesh.uv.reserve(vertices_.size());
+    for (const UIVertex& v : vertices_) {
+        mesh.vertices.push_back(v.position);
+        mesh.colors.push_back(FromVertexColor(v.color));
+        mesh.uv.push_back(v.uv0);
+    }
+    mesh.triangles = indices_;
+}
+
 }  // namespace engine

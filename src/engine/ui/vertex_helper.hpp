@@ -4,6 +4,7 @@
 // the vertices of every triangle in order: six per quad (0, 1, 2, 2, 3, 0).
 #include <vector>
 
+#include "engine/ui/mesh.hpp"
 #include "engine/ui/ui_vertex.hpp"
 
 namespace engine {
@@ -23,6 +24,10 @@ public:
     VertexHelper() = default;
     // Starts from a built mesh (its vertices and triangles).
     explicit VertexHelper(const UIMesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {}
+    // Starts from a mesh of attribute arrays; missing colours are white and
+    // missing texture coordinates zero. Throws ArgumentException for
+    // triangles that name no vertex or do not come in threes.
+    explicit VertexHelper(const Mesh& mesh);
 
     void Clear();
     int currentVertCount() const { return static_cast<int>(vertices_.size()); }
@@ -49,6 +54,8 @@ public:
     void AddUIVertexStreamAsQuads(const std::vector<UIVertex>& stream);
 
     void FillMesh(UIMesh& mesh) const;
+    // Replaces the mesh's arrays with the builder's vertices and triangles.
+    void FillMesh(Mesh& mesh) const;
     // Room for this many vertices and indices, so a mesh built again at
     // about its old size grows its buffers once.
     void Reserve(size_t vertexCount, size_t indexCount) {
