@@ -171,7 +171,7 @@ TEST(ModuleSearchers, AGameRunFindsModulesOnlyInItsBundles) {
     EXPECT_NE(run.err.find("main awake"), std::string::npos) << "app.main came from the bundle\n" << run.err;
     EXPECT_EQ(run.err.find("PLANTED"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("planted: false"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("no module 'planted' in the host's loaders"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no module 'planted' in the game's Lua bundles"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("planted.so"), std::string::npos) << "no C searcher tried it\n" << run.err;
     EXPECT_EQ(run.err.find("./planted.lua"), std::string::npos) << "no file searcher tried it\n" << run.err;
 }
