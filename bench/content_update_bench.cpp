@@ -101,6 +101,7 @@ void BundleDownloads(benchmark::State& state) {
         info->Name = fmt::format("b{}", i);
         info->Filename = name;
         info->FileSize = static_cast<int64_t>(size);
+        info->Hash = Script::Utility::UtilMd5::md5file((dir.path() / "www" / name).string());  // checked as it arrives
         bundles.push_back(info);
         config << "url = \"" << nginx.Url("/" + name) << "\"\noutput = \"" << (dir.path() / "curl" / name).string()
                << "\"\n";
@@ -154,6 +155,7 @@ void BundleDownloadPeakMemory(benchmark::State& state) {
         info->Name = name;
         info->Filename = name;
         info->FileSize = static_cast<int64_t>(kSize);
+        info->Hash = Script::Utility::UtilMd5::md5file((dir.path() / "www" / name).string());
         bundles.push_back(info);
     }
     content_update_test::NginxServer nginx(dir.path() / "www", dir.path() / "nginx");

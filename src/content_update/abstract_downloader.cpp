@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/application.hpp"
+#include "engine/clock.hpp"
 #include "engine/exceptions.hpp"
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
@@ -48,6 +49,21 @@ std::string PathPart(const std::string& absolute, const std::string& scheme) {
     return std::string(rest.substr(0, rest.find_first_of("?#")));
 }
 
+// Network addresses need a host: "http://" or "http://:80/" name no server.
+bool HasHost(const std::string& text, const std::string& scheme) {
+    std::string_view rest = std::string_view(text).substr(std::min(text.size(), scheme.size() + 1));
+    if (!rest.starts_with("//")) return false;
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        size_t close = host.find(']');
+        return close != std::string_view::npos && close > 1;
+    }
+    return !host.substr(0, host.find(':')).empty();
+}
+
 // Holds the downloader while its routine runs, as the routine reads its
 // settings at every step.
 Routine Holding(std::shared_ptr<const AbstractDownloader> owner, Routine body) {
@@ -61,7 +77,8 @@ Routine Holding(std::shared_ptr<const AbstractDownloader> owner, Routine body) {
 
 }  // namespace
 
-AbstractDownloader::AbstractDownloader(const std::optional<framework::Uri>& baseUri, int maxTaskCount) {
+AbstractDownloader::AbstractDownloader(const std::optional<framework::Uri>& baseUri, int maxTaskCount)
+    : stallTimeout(engine::WebRequest::DefaultSettings().stallTimeoutSeconds) {
     SetBaseUri(baseUri);
     SetMaxTaskCount(maxTaskCount);
 }
@@ -85,7 +102,7 @@ void AbstractDownloader::SetMaxTaskCount(int value) {
 bool AbstractDownloader::IsAllowedAbsoluteUri(const framework::Uri& uri) const {
     if (!uri.IsAbsoluteUri()) return false;
     const std::string& scheme = uri.Scheme();  // already lower case
-    if (scheme == "http" || scheme == "https" || scheme == "ftp") return true;
+    if (scheme == "http" || scheme == "https" || scheme == "ftp") return HasHost(uri.OriginalString(), scheme);
     if (scheme == "jar" && engine::Application::platform() == engine::RuntimePlatform::Android) return true;
     return scheme == "file" && uri.OriginalString().find("jar:") == std::string::npos;
 }
@@ -130,26 +147,45 @@ std::shared_ptr<DownloadBundlesResult> AbstractDownloader::DownloadBundles(Bundl
     return Run(DoDownloadBundles(result, std::move(bundles)), result);
 }
 
+bool ProgressPace::Due() {
+    const int64_t now = engine::Clock::Current().MonotonicNanos();
+    if (started_ && now - last_ < kIntervalNanos) return false;
+    started_ = true;
+    last_ = now;
+    return true;
+}
+
+namespace {
+
+// Sizes from a running (or finished) text fetch; false while its size is unknown.
+bool UpdateTextProgress(const engine::WebRequest& request, Progress& progress) {
+    float fraction = request.DownloadProgress();
+    if (fraction < 0) return false;
+    auto received = static_cast<int64_t>(request.DownloadedBytes());
+    if (progress.TotalSize() <= 0) {
+        // A 0 fraction gives no finite estimate; it is tried again next frame.
+        float estimate = static_cast<float>(received) / fraction;
+        if (std::isfinite(estimate) && estimate < 9.2e18f) progress.SetTotalSize(static_cast<int64_t>(estimate));
+    }
+    progress.SetCompletedSize(received);
+    return true;
+}
+
+}  // namespace
+
 template <class R>
 Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body) {
     auto progress = std::make_shared<Progress>();
     promise->UpdateProgress(progress);
+    ProgressPace pace;
+    (void)pace.Due();  // the first publication was the one above
     // Released when this frame ends, also when the routine is abandoned:
     // destroying a running request aborts it.
     auto request = engine::WebRequest::Get(std::move(address));
+    request->SetStallTimeout(StallTimeout());
     request->SendWebRequest();
     while (!request->IsDone()) {
-        float fraction = request->DownloadProgress();
-        if (fraction >= 0) {
-            auto received = static_cast<int64_t>(request->DownloadedBytes());
-            if (progress->TotalSize() <= 0) {
-                // A 0 fraction gives no finite estimate; it is tried again next frame.
-                float estimate = static_cast<float>(received) / fraction;
-                if (std::isfinite(estimate) && estimate < 9.2e18f) progress->SetTotalSize(static_cast<int64_t>(estimate));
-            }
-            progress->SetCompletedSize(received);
-            promise->UpdateProgress(progress);
-        }
+        if (UpdateTextProgress(*request, *progress) && pace.Due()) promise->UpdateProgress(progress);
         co_await NextFrame{};
     }
     std::string error = request->Error();
@@ -157,6 +193,9 @@ Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> pr
         request.reset();
         throw engine::Exception(error);
     }
+    // The final sizes of a body of known size are always published, whatever
+    // the pace held back.
+    if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress)) promise->UpdateProgress(progress);
     body = request->Text();
 }
 

@@ -8,6 +8,7 @@
 //
 // Downloaders must be owned by a std::shared_ptr: a running routine keeps its
 // downloader alive until it ends.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ public:
     int MaxTaskCount() const override { return maxTaskCount; }
     // 0 or less: twice the processor count. Never below 1.
     void SetMaxTaskCount(int value) override;
+    // Seconds a transfer may go without receiving a byte before it fails
+    // ("Stall timeout: ..."); 0 or less: never. Starts from the web requests'
+    // default (60 s, or app.json's "downloadStallTimeout"); read when each
+    // request starts.
+    double StallTimeout() const { return stallTimeout; }
+    void SetStallTimeout(double seconds) { stallTimeout = seconds; }
 
     std::shared_ptr<DownloadListResult> GetDownloadList(ManifestPtr newVersionManifest) override;
     std::shared_ptr<ManifestResult> DownloadManifest(const std::string& relativePath) override;
@@ -65,10 +72,25 @@ private:
     // once and then each frame. Ends with the body in `body`, or throws the
     // transfer's error text.
     template <class R>
-    static framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body);
+    framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body);
 
     framework::Uri baseUri;
     int maxTaskCount = 1;
+    double stallTimeout;
+};
+
+// Paces progress publishing to real time: a flood of callbacks under unpaced
+// frames would cost the scripts more than the transfer itself.
+class ProgressPace {
+public:
+    static constexpr int64_t kIntervalNanos = 50'000'000;
+    // True at the first call and then once at least kIntervalNanos of real
+    // time (the engine's clock) has passed since the last true.
+    bool Due();
+
+private:
+    int64_t last_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace Script::Downloader

@@ -63,6 +63,7 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
     // Running transfers, in the order started. Destroying a request aborts
     // it, so leaving this frame early (failure, abandoned routine) stops them.
     std::vector<Task> tasks;
+    ProgressPace pace;
     const std::string storable = framework::BundleFolders::StorableFolder();
     for (size_t i = 0;; ++i) {
         if (i >= pending.size()) {
@@ -71,8 +72,12 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
         }
         const auto& info = pending[i];
         std::string target = framework::BundleFolders::Combine(storable, info->Filename);
-        auto request = engine::WebRequest::Get(GetAbsoluteUri(info->Filename),
-                                               std::make_shared<framework::DownloadFileHandler>(std::move(target)));
+        // Checked against its manifest entry before it takes its name.
+        framework::ExpectedContent expected{fmt::format("bundle '{}'", info->FullName()), info->FileSize, info->Hash};
+        auto request = engine::WebRequest::Get(
+            GetAbsoluteUri(info->Filename),
+            std::make_shared<framework::DownloadFileHandler>(std::move(target), std::move(expected)));
+        request->SetStallTimeout(StallTimeout());
         request->SendWebRequest();
         tasks.push_back({info, std::move(request)});
 
@@ -102,7 +107,9 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
                 task.request.reset();
             }
             progress->SetCompletedSize(downloaded + inFlight);
-            promise->UpdateProgress(progress);
+            // The last figures are always published, whatever the pace held back.
+            const bool finished = tasks.empty() && i + 1 == pending.size();
+            if (pace.Due() || finished) promise->UpdateProgress(progress);
             co_await NextFrame{};
         }
     }

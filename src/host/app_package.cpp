@@ -91,6 +91,7 @@ AppPackage LoadAppPackage(const std::string& path) {
         if (!s->value.IsObject()) throw engine::ObjectTreeError(file, "settings", "expected an object");
         pkg.bundleKey = Str(s->value, "bundleKey", "", file);
         pkg.bundleIv = Str(s->value, "bundleIv", "", file);
+        pkg.download = ReadDownloadSettings(s->value, file);
         std::string key_file = Str(s->value, "bundleKeyFile", "", file);
         if (!key_file.empty()) {
             auto kt = pkg.ReadFile(key_file);
@@ -112,6 +113,7 @@ void ApplyAppPackage(const AppPackage& pkg, const RunOptions& options) {
     using engine::Application;
     Application::SetPlatform(options.platform);
     Application::SetIdentity(pkg.productName, pkg.identifier, pkg.version, pkg.companyName);
+    ApplyDownloadSettings(pkg.download);
     std::string persistent, cache;
     if (!options.dataDir.empty()) {
         persistent = fs::absolute(options.dataDir).string();

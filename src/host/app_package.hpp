@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/application.hpp"
+#include "host/download_settings.hpp"
 
 namespace host {
 
@@ -20,6 +21,7 @@ struct AppPackage {
     // Bundle cipher settings. Kept out of every log line and message.
     std::string bundleKey;
     std::string bundleIv;
+    DownloadSettings download;
 
     // Reads a file of the package by its path inside it; none when absent.
     std::optional<std::string> ReadFile(const std::string& relative) const;

@@ -68,7 +68,8 @@ TEST_F(BaseAddressTest, AllowedAddressesJoinFilesWithOneSlash) {
 
 TEST_F(BaseAddressTest, RefusedAddressesNameTheirTextOrNull) {
     for (const char* text : {"bundles/", "", "ws://game.example.com/socket", "mailto:a@b.c",
-                             "file:///data/jar:file/x/", "jar:file:///app.apk!/assets/"}) {
+                             "file:///data/jar:file/x/", "jar:file:///app.apk!/assets/", "http://",
+                             "https://:443/", "http://user@/x", "ftp:files"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(RefusalOf(Uri(text)), std::string("Invalid uri:") + text);
     }

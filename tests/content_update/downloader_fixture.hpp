@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_update/util_md5.hpp"
 #include "content_update/web_request_downloader.hpp"
 #include "engine/application.hpp"
 #include "engine/debug.hpp"
@@ -73,6 +74,13 @@ inline std::shared_ptr<framework::BundleInfo> Info(std::string name, std::string
     info->Variant = std::move(variant);
     info->Filename = std::move(filename);
     info->FileSize = size;
+    return info;
+}
+
+// An entry for `body` as a manifest names it: its size and MD5.
+inline std::shared_ptr<framework::BundleInfo> InfoFor(std::string name, std::string filename, const std::string& body) {
+    auto info = Info(std::move(name), std::move(filename), static_cast<int64_t>(body.size()));
+    info->Hash = Script::Utility::UtilMd5::md5(body);
     return info;
 }
 

@@ -27,6 +27,20 @@ check(d.MaxTaskCount >= 2 and d.MaxTaskCount % 2 == 0, "twice the processors: " 
 msg = failure(function() d.BaseUri = "file:///x/jar:file:/y" end)
 check(msg:find("Invalid uri:file:///x/jar:file:/y", 1, true), msg)
 check(d.BaseUri == "https://cdn.example.com/game", "a refused address keeps the old one")
+msg = failure(function() d.BaseUri = "http://" end)
+check(msg:find("Invalid uri:http://", 1, true), "an address without a host: " .. msg)
+check(d.StallTimeout == 60, "stall time-out default: " .. tostring(d.StallTimeout))
+d.StallTimeout = 2.5
+check(d.StallTimeout == 2.5, "stall time-out set")
+
+-- nil is no list: the result fails, as GetDownloadList(nil) does.
+for _, op in ipairs({"DownloadBundles", "GetDownloadList"}) do
+    local r = d[op](d, nil)
+    host.frames(1)
+    check(r.IsDone and r.IsFailed, op .. "(nil) fails its result")
+    msg = failure(host.await, r)
+    check(msg:find("ArgumentNullException", 1, true), op .. ": " .. msg)
+end
 
 -- Local files as the content server.
 local function write(path, text)

@@ -431,11 +431,21 @@ struct IoThread::Impl {
 
 namespace {
 
+// A few I/O threads share the transfers, each request staying on the one it
+// started on: a transfer's own work (curl, writing and digesting its body) is
+// serial, so one thread for every transfer made a set of large downloads wait
+// on a single core.
+size_t PoolSize() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores / 2, 1, 4);
+}
+
 std::mutex g_shared_mutex;
-std::shared_ptr<IoThread> g_shared;
+std::vector<std::shared_ptr<IoThread>> g_shared;
+size_t g_next = 0;
 
 void ReleaseShared() {
-    std::shared_ptr<IoThread> last;
+    std::vector<std::shared_ptr<IoThread>> last;
     {
         std::lock_guard lock(g_shared_mutex);
         last.swap(g_shared);
@@ -446,15 +456,17 @@ void ReleaseShared() {
 
 std::shared_ptr<IoThread> IoThread::Shared() {
     std::lock_guard lock(g_shared_mutex);
-    if (!g_shared) {
-        g_shared = std::make_shared<IoThread>();
+    if (g_shared.empty()) g_shared.resize(PoolSize());
+    std::shared_ptr<IoThread>& slot = g_shared[g_next++ % g_shared.size()];
+    if (!slot) {
+        slot = std::make_shared<IoThread>();
         // Registered after libcurl has started OpenSSL, so at exit this runs
-        // before OpenSSL's own clean-up: the I/O thread is joined while
-        // OpenSSL can still free the state the thread's TLS work left.
+        // before OpenSSL's own clean-up: the I/O threads are joined while
+        // OpenSSL can still free the state their TLS work left.
         static std::once_flag atExit;
         std::call_once(atExit, [] { std::atexit(ReleaseShared); });
     }
-    return g_shared;
+    return slot;
 }
 
 IoThread::IoThread() : impl_(std::make_unique<Impl>()) {}
