@@ -86,6 +86,17 @@ FERLOW_LUA_CLASS(AbstractDownloader, "Script.Downloader.AbstractDownloader") {
                [](AbstractDownloader& d, std::optional<std::string> text) { d.SetBaseUri(UriOf(text)); }>("BaseUri");
     c.Property<&AbstractDownloader::MaxTaskCount, &AbstractDownloader::SetMaxTaskCount>("MaxTaskCount");
     c.Property<&AbstractDownloader::StallTimeout, &AbstractDownloader::SetStallTimeout>("StallTimeout");
+    c.Property<&AbstractDownloader::Mirrors, [](AbstractDownloader& d, std::vector<std::optional<std::string>> texts) {
+        std::vector<std::optional<framework::Uri>> uris;
+        for (auto& text : texts) uris.push_back(UriOf(text));
+        d.SetMirrors(uris);
+    }>("Mirrors");
+    c.Property<&AbstractDownloader::RetryCount, &AbstractDownloader::SetRetryCount>("RetryCount");
+    c.Property<&AbstractDownloader::RetryDelay, &AbstractDownloader::SetRetryDelay>("RetryDelay");
+    c.Property<&AbstractDownloader::MaxBytesPerSecond, &AbstractDownloader::SetMaxBytesPerSecond>("MaxBytesPerSecond");
+    c.Method<[](const AbstractDownloader& d, BundleList bundles) { return d.GetDownloadSize(bundles); }>(
+         "GetDownloadSize")
+        .NoFuzz("GetDownloadSize");
     c.Method<&AbstractDownloader::DownloadVersion>("DownloadVersion").NoFuzz("DownloadVersion");
     c.Method<&AbstractDownloader::DownloadManifest>("DownloadManifest").NoFuzz("DownloadManifest");
     c.Method<[](AbstractDownloader& d, ManifestPtr manifest) { return d.GetDownloadList(std::move(manifest)); }>(

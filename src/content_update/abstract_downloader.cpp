@@ -15,6 +15,7 @@
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
+#include "framework/web/download_file_handler.hpp"
 
 namespace Script::Downloader {
 
@@ -78,7 +79,7 @@ Routine Holding(std::shared_ptr<const AbstractDownloader> owner, Routine body) {
 }  // namespace
 
 AbstractDownloader::AbstractDownloader(const std::optional<framework::Uri>& baseUri, int maxTaskCount)
-    : stallTimeout(engine::WebRequest::DefaultSettings().stallTimeoutSeconds) {
+    : stallTimeout(engine::WebRequest::DefaultSettings().stallTimeoutSeconds), random(std::random_device{}()) {
     SetBaseUri(baseUri);
     SetMaxTaskCount(maxTaskCount);
 }
@@ -92,6 +93,55 @@ void AbstractDownloader::SetBaseUri(const std::optional<framework::Uri>& value) 
     if (!IsAllowedAbsoluteUri(*value))
         throw engine::NotSupportedException(fmt::format("Invalid uri:{}", value->OriginalString()));
     baseUri = *value;
+}
+
+std::vector<std::string> AbstractDownloader::Mirrors() const {
+    std::vector<std::string> out;
+    for (const auto& uri : mirrors) out.push_back(uri.OriginalString());
+    return out;
+}
+
+void AbstractDownloader::SetMirrors(const std::vector<std::optional<framework::Uri>>& list) {
+    std::vector<framework::Uri> checked;
+    for (const auto& uri : list) {
+        if (!uri) throw engine::NotSupportedException("Invalid uri:null");
+        if (!IsAllowedAbsoluteUri(*uri))
+            throw engine::NotSupportedException(fmt::format("Invalid uri:{}", uri->OriginalString()));
+        checked.push_back(*uri);
+    }
+    mirrors = std::move(checked);
+}
+
+std::vector<framework::Uri> AbstractDownloader::BundleSources() const {
+    std::vector<framework::Uri> sources{baseUri};
+    sources.insert(sources.end(), mirrors.begin(), mirrors.end());
+    auto rank = [&](const framework::Uri& uri) {
+        auto it = std::find(demoted.begin(), demoted.end(), uri.OriginalString());
+        return it == demoted.end() ? -1 : static_cast<int>(it - demoted.begin());
+    };
+    std::stable_sort(sources.begin(), sources.end(),
+                     [&](const framework::Uri& a, const framework::Uri& b) { return rank(a) < rank(b); });
+    return sources;
+}
+
+void AbstractDownloader::Demote(const framework::Uri& source) {
+    std::erase(demoted, source.OriginalString());
+    demoted.push_back(source.OriginalString());
+}
+
+double AbstractDownloader::Jitter() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+
+int64_t AbstractDownloader::GetDownloadSize(const BundleList& bundles) const {
+    int64_t bytes = 0;
+    const std::string storable = framework::BundleFolders::StorableFolder();
+    for (const auto& info : bundles) {
+        if (!info) throw engine::ArgumentNullException("bundles: the list holds a none bundle info.");
+        if (framework::IsBundlePresent(*info)) continue;
+        // What a resumed transfer keeps (see DownloadFileHandler) is not fetched again.
+        bytes += info->FileSize - framework::DownloadFileHandler::KeptBytes(
+                                      framework::BundleFolders::Combine(storable, info->Filename), info->FileSize);
+    }
+    return bytes;
 }
 
 void AbstractDownloader::SetMaxTaskCount(int value) {
@@ -108,8 +158,12 @@ bool AbstractDownloader::IsAllowedAbsoluteUri(const framework::Uri& uri) const {
 }
 
 std::string AbstractDownloader::GetAbsoluteUri(const std::string& relativePath) const {
-    std::string text = baseUri.AbsoluteUri();
-    if (baseUri.Scheme() == "jar" && !text.starts_with("jar:file://")) ReplaceAll(text, "jar:file:", "jar:file://");
+    return AbsoluteUriOn(baseUri, relativePath);
+}
+
+std::string AbstractDownloader::AbsoluteUriOn(const framework::Uri& base, const std::string& relativePath) {
+    std::string text = base.AbsoluteUri();
+    if (base.Scheme() == "jar" && !text.starts_with("jar:file://")) ReplaceAll(text, "jar:file:", "jar:file://");
     return JoinPath(std::move(text), relativePath);
 }
 

@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
+#include <vector>
+#include <algorithm>
 #include <string>
 
 #include "content_update/i_downloader.hpp"
+#include "content_update/retry_policy.hpp"
 #include "framework/routine.hpp"
 
 namespace Script::Downloader {
@@ -33,6 +37,32 @@ public:
     // request starts.
     double StallTimeout() const { return stallTimeout; }
     void SetStallTimeout(double seconds) { stallTimeout = seconds; }
+
+    // Further base addresses holding the same files as BaseUri. A bundle whose
+    // transfer fails is fetched from the next source, and a source that failed
+    // with a transient error is tried last for the rest of this downloader's
+    // life. Each address follows BaseUri's rules (NotSupportedException).
+    std::vector<std::string> Mirrors() const;
+    void SetMirrors(const std::vector<std::optional<framework::Uri>>& mirrors);
+    // The bundle sources in the order the next transfer tries them.
+    std::vector<framework::Uri> BundleSources() const;
+
+    // Retries of a bundle transfer after transient failures (RetryPolicy).
+    int RetryCount() const { return retry.count; }
+    void SetRetryCount(int count) { retry.count = std::max(0, count); }
+    // Seconds before the first retry; each further one waits twice as long.
+    double RetryDelay() const { return retry.baseDelaySeconds; }
+    void SetRetryDelay(double seconds) { retry.baseDelaySeconds = std::max(0.0, seconds); }
+    const RetryPolicy& Retry() const { return retry; }
+
+    // Body bytes per second all bundle transfers of one operation may receive
+    // together; 0 or less: no limit.
+    int64_t MaxBytesPerSecond() const { return maxBytesPerSecond; }
+    void SetMaxBytesPerSecond(int64_t bytes) { maxBytesPerSecond = std::max<int64_t>(0, bytes); }
+
+    // Bytes DownloadBundles(bundles) would fetch now: the sizes of the bundles
+    // not present, less what kept partial transfers already hold.
+    int64_t GetDownloadSize(const BundleList& bundles) const;
 
     std::shared_ptr<DownloadListResult> GetDownloadList(ManifestPtr newVersionManifest) override;
     std::shared_ptr<ManifestResult> DownloadManifest(const std::string& relativePath) override;
@@ -56,6 +86,12 @@ protected:
     virtual std::string GetAbsoluteUri(const std::string& relativePath) const;
     // The same on the base address's path part alone.
     virtual std::string GetAbsolutePath(const std::string& relativePath) const;
+    // GetAbsoluteUri's rules on another base address (a mirror).
+    static std::string AbsoluteUriOn(const framework::Uri& base, const std::string& relativePath);
+    // A source that failed transiently goes to the end of BundleSources.
+    void Demote(const framework::Uri& source);
+    // A uniform number in [0, 1) for spreading retries.
+    double Jitter();
 
     framework::Routine DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise);
     virtual framework::Routine DoDownloadManifest(std::string relativePath, std::shared_ptr<ManifestResult> promise);
@@ -77,6 +113,11 @@ private:
     framework::Uri baseUri;
     int maxTaskCount = 1;
     double stallTimeout;
+    std::vector<framework::Uri> mirrors;
+    std::vector<std::string> demoted;  // address texts, in the order they failed
+    RetryPolicy retry;
+    int64_t maxBytesPerSecond = 0;
+    std::minstd_rand random;
 };
 
 // Paces progress publishing to real time: a flood of callbacks under unpaced

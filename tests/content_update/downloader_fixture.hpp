@@ -109,8 +109,11 @@ inline ferlow_test::HttpTestServer::Response CutShort(std::string body, size_t a
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    std::shared_ptr<WebRequestDownloader> Make(int maxTaskCount = 0) {
-        return std::make_shared<WebRequestDownloader>(framework::Uri(server.Url("/")), maxTaskCount);
+    // No retries unless a test asks: a failure is then final at once.
+    std::shared_ptr<WebRequestDownloader> Make(int maxTaskCount = 0, int retries = 0) {
+        auto d = std::make_shared<WebRequestDownloader>(framework::Uri(server.Url("/")), maxTaskCount);
+        d->SetRetryCount(retries);
+        return d;
     }
     std::string Storable(const std::string& rel = {}) const { return framework::BundleFolders::StorableFolder() + rel; }
 

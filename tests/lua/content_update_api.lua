@@ -33,6 +33,15 @@ check(d.StallTimeout == 60, "stall time-out default: " .. tostring(d.StallTimeou
 d.StallTimeout = 2.5
 check(d.StallTimeout == 2.5, "stall time-out set")
 
+-- Resilience settings.
+d.Mirrors = {"https://mirror-a.example.com/game/", "http://mirror-b.example.com/"}
+check(#d.Mirrors == 2 and d.Mirrors[2] == "http://mirror-b.example.com/", "mirrors")
+msg = failure(function() d.Mirrors = {"https://ok.example.com/", "ws://no.example.com/"} end)
+check(msg:find("Invalid uri:ws://no.example.com/", 1, true) and #d.Mirrors == 2, "a refused mirror list: " .. msg)
+check(d.RetryCount == 3 and d.RetryDelay == 0.5 and d.MaxBytesPerSecond == 0, "retry and budget defaults")
+d.RetryCount, d.RetryDelay, d.MaxBytesPerSecond = 5, 2, 65536
+check(d.RetryCount == 5 and d.RetryDelay == 2 and d.MaxBytesPerSecond == 65536, "retry and budget set")
+
 -- nil is no list: the result fails, as GetDownloadList(nil) does.
 for _, op in ipairs({"DownloadBundles", "GetDownloadList"}) do
     local r = d[op](d, nil)
@@ -68,6 +77,7 @@ check(info.FullName == "ui.hd" and info.FileSize == 10 and info.Hash == "abc", "
 
 local list = host.await(local_:GetDownloadList(manifest))
 check(#list == 1 and list[1].Filename == "ferlow-test-absent/ui.hd.bundle", "the missing bundle is listed")
+check(local_:GetDownloadSize(list) == 10, "bytes to fetch: " .. local_:GetDownloadSize(list))
 
 write(manifestPath, "not json")
 local bad = local_:DownloadManifest(manifestName)
