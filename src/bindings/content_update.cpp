@@ -91,6 +91,7 @@ FERLOW_LUA_CLASS(AbstractDownloader, "Script.Downloader.AbstractDownloader") {
         for (auto& text : texts) uris.push_back(UriOf(text));
         d.SetMirrors(uris);
     }>("Mirrors");
+    c.Property<&AbstractDownloader::ManifestPublicKey, &AbstractDownloader::SetManifestPublicKey>("ManifestPublicKey");
     c.Property<&AbstractDownloader::RetryCount, &AbstractDownloader::SetRetryCount>("RetryCount");
     c.Property<&AbstractDownloader::RetryDelay, &AbstractDownloader::SetRetryDelay>("RetryDelay");
     c.Property<&AbstractDownloader::MaxBytesPerSecond, &AbstractDownloader::SetMaxBytesPerSecond>("MaxBytesPerSecond");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
+#include "framework/signing/ed25519_signature.hpp"
 #include "framework/web/download_file_handler.hpp"
 
 namespace Script::Downloader {
@@ -79,7 +81,9 @@ Routine Holding(std::shared_ptr<const AbstractDownloader> owner, Routine body) {
 }  // namespace
 
 AbstractDownloader::AbstractDownloader(const std::optional<framework::Uri>& baseUri, int maxTaskCount)
-    : stallTimeout(engine::WebRequest::DefaultSettings().stallTimeoutSeconds), random(std::random_device{}()) {
+    : stallTimeout(engine::WebRequest::DefaultSettings().stallTimeoutSeconds),
+      manifestPublicKey(DefaultManifestPublicKey()),
+      random(std::random_device{}()) {
     SetBaseUri(baseUri);
     SetMaxTaskCount(maxTaskCount);
 }
@@ -228,9 +232,10 @@ bool UpdateTextProgress(const engine::WebRequest& request, Progress& progress) {
 }  // namespace
 
 template <class R>
-Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body) {
+Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
+                                      long* status) {
     auto progress = std::make_shared<Progress>();
-    promise->UpdateProgress(progress);
+    if (promise) promise->UpdateProgress(progress);
     ProgressPace pace;
     (void)pace.Due();  // the first publication was the one above
     // Released when this frame ends, also when the routine is abandoned:
@@ -239,26 +244,79 @@ Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> pr
     request->SetStallTimeout(StallTimeout());
     request->SendWebRequest();
     while (!request->IsDone()) {
-        if (UpdateTextProgress(*request, *progress) && pace.Due()) promise->UpdateProgress(progress);
+        if (UpdateTextProgress(*request, *progress) && pace.Due() && promise) promise->UpdateProgress(progress);
         co_await NextFrame{};
     }
     std::string error = request->Error();
     if (!error.empty()) {
+        if (status) *status = request->ResponseCode();
         request.reset();
         throw engine::Exception(error);
     }
     // The final sizes of a body of known size are always published, whatever
     // the pace held back.
-    if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress)) promise->UpdateProgress(progress);
+    if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress) && promise)
+        promise->UpdateProgress(progress);
     body = request->Text();
+}
+
+namespace {
+
+std::mutex g_keyMutex;
+std::string g_defaultKey;
+
+}  // namespace
+
+std::string AbstractDownloader::DefaultManifestPublicKey() {
+    std::lock_guard lock(g_keyMutex);
+    return g_defaultKey;
+}
+
+void AbstractDownloader::SetDefaultManifestPublicKey(const std::string& key) {
+    if (!key.empty()) framework::CheckPublicKey(key);
+    std::lock_guard lock(g_keyMutex);
+    g_defaultKey = key;
+}
+
+void AbstractDownloader::SetManifestPublicKey(const std::string& key) {
+    if (!key.empty()) framework::CheckPublicKey(key);
+    manifestPublicKey = key;
+}
+
+Routine AbstractDownloader::CheckSignature(std::string address, const std::string& body, bool required) {
+    const std::string sigAddress = address + ".sig";
+    std::string signature;
+    long status = 0;
+    std::string missing;
+    try {
+        // No progress of its own: watchers keep reading the text's record.
+        // (co_await may not stand in a handler, so a failure is judged below.)
+        Routine fetch = FetchText(sigAddress, std::shared_ptr<VersionResult>(), signature, &status);
+        co_await std::move(fetch);
+    } catch (const std::exception& e) {
+        missing = e.what();
+    }
+    if (!missing.empty()) {
+        if (!required && status == 404) co_return;  // not signed: accepted
+        throw engine::CryptographicException(
+            fmt::format("'{}' is refused: its signature '{}' could not be fetched ({})", address, sigAddress, missing));
+    }
+    if (!framework::VerifyDetached(ManifestPublicKey(), body, signature))
+        throw engine::CryptographicException(fmt::format(
+            "'{}' is refused: its signature '{}' does not match it for the configured public key", address, sigAddress));
 }
 
 // The nested routines are named before co_await: no temporary with a
 // destructor may sit in a co_await expression (some compilers destroy it twice).
 Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise) {
     std::string body;
-    Routine fetch = FetchText(GetAbsoluteUri(relativePath), promise, body);
+    const std::string address = GetAbsoluteUri(relativePath);
+    Routine fetch = FetchText(address, promise, body);
     co_await std::move(fetch);
+    if (!ManifestPublicKey().empty()) {
+        Routine check = CheckSignature(address, body, false);
+        co_await std::move(check);
+    }
     // Handed over as the bytes arrived: scripts compare version texts themselves.
     promise->SetResult(std::move(body));
 }
@@ -268,6 +326,11 @@ Routine AbstractDownloader::DoDownloadManifest(std::string relativePath, std::sh
     std::string body;
     Routine fetch = FetchText(address, promise, body);
     co_await std::move(fetch);
+    // Checked before the text is even parsed: a forged manifest never exists here.
+    if (!ManifestPublicKey().empty()) {
+        Routine check = CheckSignature(address, body, true);
+        co_await std::move(check);
+    }
     promise->SetResult(std::make_shared<framework::BundleManifest>(framework::BundleManifest::Parse(body, address)));
 }
 

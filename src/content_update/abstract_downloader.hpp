@@ -60,6 +60,17 @@ public:
     int64_t MaxBytesPerSecond() const { return maxBytesPerSecond; }
     void SetMaxBytesPerSecond(int64_t bytes) { maxBytesPerSecond = std::max<int64_t>(0, bytes); }
 
+    // The base64 Ed25519 public key the content is signed with; empty: none.
+    // With a key, DownloadManifest refuses a manifest whose detached signature
+    // ("<path>.sig") is missing or wrong, and DownloadVersion a version text
+    // whose signature is wrong. Starts from DefaultManifestPublicKey; a text
+    // that is no such key throws ArgumentException.
+    const std::string& ManifestPublicKey() const { return manifestPublicKey; }
+    void SetManifestPublicKey(const std::string& key);
+    // The key new downloaders start with (app.json's "manifestPublicKey").
+    static std::string DefaultManifestPublicKey();
+    static void SetDefaultManifestPublicKey(const std::string& key);
+
     // Bytes DownloadBundles(bundles) would fetch now: the sizes of the bundles
     // not present, less what kept partial transfers already hold.
     int64_t GetDownloadSize(const BundleList& bundles) const;
@@ -107,8 +118,15 @@ private:
     // GETs `address` into memory, publishing a fresh Progress on `promise` at
     // once and then each frame. Ends with the body in `body`, or throws the
     // transfer's error text.
+    // With `status`, a failed fetch first stores its HTTP status there. A null
+    // `promise` publishes nothing.
     template <class R>
-    framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body);
+    framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
+                                 long* status = nullptr);
+    // Ends when `body` (fetched from `address`) carries a good signature
+    // "<address>.sig" for ManifestPublicKey, or throws. `required`: a missing
+    // signature is refused too; otherwise only a wrong one.
+    framework::Routine CheckSignature(std::string address, const std::string& body, bool required);
 
     framework::Uri baseUri;
     int maxTaskCount = 1;
@@ -117,6 +135,7 @@ private:
     std::vector<std::string> demoted;  // address texts, in the order they failed
     RetryPolicy retry;
     int64_t maxBytesPerSecond = 0;
+    std::string manifestPublicKey;
     std::minstd_rand random;
 };
 

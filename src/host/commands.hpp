@@ -8,6 +8,7 @@ namespace host {
 void AddRunCommand(CLI::App& root, int& exitCode);
 void AddPackCommand(CLI::App& root, int& exitCode);
 void AddLuaCommand(CLI::App& root, int& exitCode);
+void AddKeygenCommand(CLI::App& root, int& exitCode);
 
 // Registers the component kinds of every layer with the engine's registry,
 // so scenes and templates can name them. Idempotent.

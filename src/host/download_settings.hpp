@@ -1,6 +1,7 @@
 #pragma once
 // The content-update settings of app.json's "settings" object:
 //   "downloadStallTimeout": seconds a transfer may receive nothing (default 60)
+//   "manifestPublicKey": base64 Ed25519 key downloaded manifests must be signed with
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@ namespace host {
 
 struct DownloadSettings {
     std::optional<double> stallTimeoutSeconds;
+    std::string manifestPublicKey;  // empty: manifests are not checked
 };
 
 // Reads the settings above; a mistyped one throws engine::ObjectTreeError

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     host::AddRunCommand(app, exitCode);
     host::AddPackCommand(app, exitCode);
     host::AddLuaCommand(app, exitCode);
+    host::AddKeygenCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
