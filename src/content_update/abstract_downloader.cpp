@@ -1,4 +1,5 @@
 #include "content_update/abstract_downloader.hpp"
+#include "content_update/manifest_switch.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -357,39 +358,31 @@ Routine AbstractDownloader::DoAnalyzeDownloadList(std::shared_ptr<DownloadListRe
 
 bool AbstractDownloader::SaveManifest(const std::string& relativePath, const ManifestPtr& manifest) {
     if (!manifest) throw engine::ArgumentNullException("manifest: no manifest to save.");
-    const std::string target = framework::BundleFolders::StorableFolder() + relativePath;
+    const std::string storable = framework::BundleFolders::StorableFolder();
+    const std::string target = storable + relativePath;
     const std::string backup = target + ".bak";
+    // What this save replaces: its bundles go once the new manifest is in place.
+    std::vector<framework::BundleManifest> replaced;
+    for (const std::string& path : {target, backup})
+        if (auto old = ReadManifestIfAny(path)) replaced.push_back(std::move(*old));
     std::error_code ec;
     if (fs::exists(target, ec)) {
-        fs::remove(backup, ec);
-        if (ec) ThrowIo(fmt::format("Cannot delete '{}'", backup), ec);
-        fs::copy_file(target, backup, ec);
-        if (ec) ThrowIo(fmt::format("Cannot copy '{}' to '{}'", target, backup), ec);
+        // The previous file becomes the ".bak" in one rename, as the manifest
+        // itself does below.
+        std::ifstream in(target, std::ios::binary);
+        std::string previous((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) throw engine::IOException(fmt::format("Cannot read '{}'.", target));
+        ReplaceFileAtomically(backup, previous);
     }
     fs::path folder = fs::path(target).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
         if (ec) ThrowIo(fmt::format("Cannot create folder '{}'", folder.string()), ec);
     }
-    // Written beside the target and renamed over it, so a failed write leaves
-    // the installed manifest as it was.
-    const std::string temp = target + ".tmp";
-    const std::string json = manifest->ToJson();
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(json.data(), static_cast<std::streamsize>(json.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            throw engine::IOException(fmt::format("Cannot write '{}'.", temp));
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        ThrowIo(fmt::format("Cannot move '{}' to '{}'", temp, target), ec);
-    }
+    // The switch: a crash leaves the old manifest or all of the new one, and
+    // the new one names only bundles already downloaded beside the old ones.
+    ReplaceFileAtomically(target, manifest->ToJson());
+    RemoveReplacedBundles(storable, replaced, *manifest);
     return true;
 }
 
