@@ -177,7 +177,8 @@ bool DownloadFileHandler::ReceiveResponse(long status, const std::vector<std::pa
             return false;
         }
         if (!DigestKeptBytes()) return false;
-    } else if (status == 206) {
+    } else if (status == 206 && RangeStart(HeaderOf(headers, "Content-Range")) != 0) {
+        // A range from the start is the whole file; any other was not asked for.
         error_ = fmt::format("'{}' was answered with a range it did not ask for", path_);
         return false;
     } else if (resumeOffset_ > 0 && !Restart()) {
