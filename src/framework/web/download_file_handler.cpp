@@ -23,6 +23,8 @@ namespace {
 
 constexpr size_t kMaxValidator = 256;
 constexpr size_t kDigestBlock = 1 << 20;
+// Bodies from this size on get their validator on disk before their bytes.
+constexpr int64_t kEagerValidatorBytes = 256 * 1024;
 
 std::string HeaderOf(const std::vector<std::pair<std::string, std::string>>& headers, const char* name) {
     for (const auto& [key, value] : headers)
@@ -76,12 +78,13 @@ DownloadFileHandler::DownloadFileHandler(std::string path, std::optional<Expecte
         written_.store(resumeOffset_, std::memory_order_relaxed);
         if (resumeOffset_ > 0) validator_ = ReadSmallFile(ValidatorPath());
     }
-    if (resumeOffset_ == 0) {
-        if (::unlink(temp_path_.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-            Fail("Cannot delete '" + temp_path_ + "'", errno);
-            return;
-        }
-        ::unlink(ValidatorPath().c_str());
+    if (resumeOffset_ > 0) {
+        validatorOnDisk_ = true;
+    } else if (::unlink(temp_path_.c_str()) == 0) {
+        ::unlink(ValidatorPath().c_str());  // a stale ".tmp" may have left one
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        Fail("Cannot delete '" + temp_path_ + "'", errno);
+        return;
     }
     fs::path folder = fs::path(path_).parent_path();
     if (!folder.empty()) {
@@ -129,6 +132,8 @@ void DownloadFileHandler::Discard() {
     CloseFile();
     ::unlink(temp_path_.c_str());
     ::unlink(ValidatorPath().c_str());
+    validatorOnDisk_ = false;
+    discardBody_ = true;  // nothing is left to write to, or to continue
 }
 
 bool DownloadFileHandler::Restart() {
@@ -185,16 +190,31 @@ bool DownloadFileHandler::ReceiveResponse(long status, const std::vector<std::pa
         // The server sent the whole file: it ignored the range, or the file changed.
         return false;
     }
-    if (!resumable_) return true;
-    // Written before any byte of the body, so kept bytes always have theirs.
-    std::string validator = status == 206 ? validator_ : ValidatorOf(headers);
-    if (validator.empty()) {
-        ::unlink(ValidatorPath().c_str());
-    } else {
-        std::ofstream out(ValidatorPath(), std::ios::binary | std::ios::trunc);
-        out << validator << '\n';
+    if (!resumable_ || status == 206) return true;  // a 206 keeps the validator on disk
+    validator_ = ValidatorOf(headers);
+    // A large body's validator is written before any of its bytes, so even a
+    // killed process leaves what the next attempt needs. A small one is
+    // written only if its transfer fails: creating a file per bundle cost
+    // a set of small downloads more than restarting a small body does.
+    const int64_t left = expected_ ? expected_->size : kEagerValidatorBytes;
+    if (left >= kEagerValidatorBytes) {
+        SaveValidator();
+    } else if (validatorOnDisk_) {
+        ::unlink(ValidatorPath().c_str());  // the kept bytes it named are gone
+        validatorOnDisk_ = false;
     }
     return true;
+}
+
+void DownloadFileHandler::SaveValidator() {
+    if (validator_.empty()) {
+        if (validatorOnDisk_) ::unlink(ValidatorPath().c_str());
+        validatorOnDisk_ = false;
+        return;
+    }
+    std::ofstream out(ValidatorPath(), std::ios::binary | std::ios::trunc);
+    out << validator_ << '\n';
+    validatorOnDisk_ = static_cast<bool>(out);
 }
 
 bool DownloadFileHandler::ReceiveData(const char* data, size_t size) {
@@ -235,14 +255,17 @@ bool DownloadFileHandler::Complete(bool success) {
     bool closed = CloseFile();
     // A failed transfer leaves the ".tmp" behind: a resumable handler continues
     // it, any other deletes it first.
-    if (!success) return true;
+    if (!success) {
+        if (resumable_ && Written() > 0 && !discardBody_) SaveValidator();
+        return true;
+    }
     if (!closed) return false;
     if (expected_ && !CheckContent()) return false;
     // rename() replaces an existing target in one step, so readers see either
     // the old file or the whole new one.
     if (std::rename(temp_path_.c_str(), path_.c_str()) != 0)
         return Fail("Cannot move '" + temp_path_ + "' to '" + path_ + "'", errno);
-    ::unlink(ValidatorPath().c_str());
+    if (validatorOnDisk_) ::unlink(ValidatorPath().c_str());
     return true;
 }
 

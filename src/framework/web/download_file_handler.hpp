@@ -10,7 +10,9 @@
 // expected and what arrived, and the ".tmp" is deleted.
 //
 // Resumable handlers keep a failed transfer's ".tmp" with the validator of its
-// response (a strong ETag, else Last-Modified) in "<path>.tmp.validator". The
+// response (a strong ETag, else Last-Modified) in "<path>.tmp.validator"
+// (bodies of 256 KiB and more get it before their first byte, smaller ones
+// when their transfer fails). The
 // next resumable handler for the path continues from there: its request asks
 // for the rest (RangeHeaders), a 206 answer starting at that offset is
 // appended (the kept bytes are digested once, as the answer arrives), and any
@@ -77,6 +79,8 @@ private:
     void Discard();
     // Sizes and digests the kept bytes; false (error set) when they cannot be read.
     bool DigestKeptBytes();
+    // Writes validator_ beside the ".tmp" (or removes a stale one when empty).
+    void SaveValidator();
     // Starts the ".tmp" again from zero bytes.
     bool Restart();
     // Size and digest of what was written against the expectation; on a
@@ -91,6 +95,7 @@ private:
     int64_t resumeOffset_ = 0;
     std::string validator_;          // the kept bytes' validator
     bool discardBody_ = false;       // an error body: not written
+    bool validatorOnDisk_ = false;
     std::atomic<int64_t> written_{0};
     int fd_ = -1;
     std::string error_;
