@@ -7,19 +7,15 @@
 set -euo pipefail
 ferlow=$(realpath "$1")
 src=$(realpath "$2")
-nginx=/usr/sbin/nginx
+source "$src/tests/integration/nginx_peer.bash"
 if [ ! -x "$nginx" ]; then
   echo "nginx is not installed: skipped"
   exit 0
 fi
 
 tmp=$(mktemp -d)
-nginx_pid=
 cleanup() {
-  if [ -n "$nginx_pid" ]; then
-    kill -QUIT "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-  fi
+  stop_nginx
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -51,45 +47,21 @@ JSON
 "$ferlow" pack "$tmp/src/v1.json" -o "$pkg/StreamingAssets/bundles" > /dev/null
 "$ferlow" pack "$tmp/src/v2.json" -o "$tmp/www" > /dev/null
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$tmp/nginx"
-{
-  [ "$(id -u)" = 0 ] && echo "user root;"
-  cat <<CONF
-worker_processes 1;
-pid $tmp/nginx/nginx.pid;
-error_log $tmp/nginx/error.log warn;
-events { worker_connections 256; }
-http {
-  access_log off;
-  default_type application/octet-stream;
-  server {
-    listen 127.0.0.1:$port;
-    root $tmp/www;
-  }
-}
-CONF
-} > "$tmp/nginx/nginx.conf"
-"$nginx" -p "$tmp/nginx/" -c "$tmp/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-for _ in $(seq 100); do
-  curl -sf -o /dev/null "http://127.0.0.1:$port/manifest_app.dat" && break
-  sleep 0.05
-done
-curl -sf -o /dev/null "http://127.0.0.1:$port/manifest_app.dat" || { cat "$tmp/nginx/error.log"; exit 1; }
+start_nginx "$tmp/www" "$tmp/nginx"
+wait_nginx manifest_app.dat || { cat "$tmp/nginx/error.log"; exit 1; }
 
 export XDG_DATA_HOME="$tmp/xdg" FERLOW_PKG="$pkg"
 bundles="$XDG_DATA_HOME/ferlow/com.ferlow.killtest/bundles/"
-script="$src/tests/integration/content_update_kills.lua"
+script="$src/tests/integration/content_update_nginx.lua"
 completed=0
 for round in $(seq 50); do
   delay=$(printf "0.%03d" $((RANDOM % 450)))
-  "$ferlow" lua --app "$pkg" "$script" update "http://127.0.0.1:$port/" > "$tmp/update.out" 2>&1 &
+  "$ferlow" lua --app "$pkg" "$script" slow-update "http://127.0.0.1:$port/" > "$tmp/update.out" 2>&1 &
   pid=$!
   sleep "$delay"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  if ! "$ferlow" lua --app "$pkg" "$script" check "$bundles" > "$tmp/check.out" 2>&1; then
+  if ! "$ferlow" lua --app "$pkg" "$script" check-complete "$bundles" > "$tmp/check.out" 2>&1; then
     echo "round $round (killed after $delay s) left a broken state:"
     cat "$tmp/check.out" "$tmp/update.out"
     ls -la "$bundles" || true
