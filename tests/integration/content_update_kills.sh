@@ -7,21 +7,7 @@
 set -euo pipefail
 ferlow=$(realpath "$1")
 src=$(realpath "$2")
-source "$src/tests/integration/nginx_peer.bash"
-if [ ! -x "$nginx" ]; then
-  echo "nginx is not installed: skipped"
-  exit 0
-fi
-
-tmp=$(mktemp -d)
-cleanup() {
-  stop_nginx
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Test-only cipher settings (never a product's).
-export FERLOW_BUNDLE_KEY=0123456789abcdef FERLOW_BUNDLE_IV=fedcba9876543210
+source "$src/tests/integration/nginx_peer.bash"  # $tmp, nginx, cipher settings
 
 mkdir -p "$tmp/src/Assets/UI" "$tmp/src/Assets/Big"
 echo 'panel' > "$tmp/src/Assets/UI/panel.txt"
@@ -38,14 +24,7 @@ cat > "$tmp/src/v2.json" <<'JSON'
   {"name": "big3", "assets": ["Assets/Big/blob3.bytes"]},
   {"name": "big4", "assets": ["Assets/Big/blob4.bytes"]}]}
 JSON
-pkg="$tmp/pkg"
-mkdir -p "$pkg"
-cat > "$pkg/app.json" <<'JSON'
-{"productName": "Kill Test", "identifier": "com.ferlow.killtest", "version": "1.0",
- "companyName": "Ferlow", "firstScene": "Main"}
-JSON
-"$ferlow" pack "$tmp/src/v1.json" -o "$pkg/StreamingAssets/bundles" > /dev/null
-"$ferlow" pack "$tmp/src/v2.json" -o "$tmp/www" > /dev/null
+pack_versions "Kill Test" com.ferlow.killtest
 
 start_nginx "$tmp/www" "$tmp/nginx"
 wait_nginx manifest_app.dat || { cat "$tmp/nginx/error.log"; exit 1; }

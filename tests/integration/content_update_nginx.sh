@@ -6,21 +6,7 @@
 set -euo pipefail
 ferlow=$(realpath "$1")
 src=$(realpath "$2")
-source "$src/tests/integration/nginx_peer.bash"
-if [ ! -x "$nginx" ]; then
-  echo "nginx is not installed: skipped"
-  exit 0
-fi
-
-tmp=$(mktemp -d)
-cleanup() {
-  stop_nginx
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Test-only cipher settings (never a product's).
-export FERLOW_BUNDLE_KEY=0123456789abcdef FERLOW_BUNDLE_IV=fedcba9876543210
+source "$src/tests/integration/nginx_peer.bash"  # $tmp, nginx, cipher settings
 
 mkdir -p "$tmp/src/Assets/LuaScripts/app" "$tmp/src/Assets/UI" "$tmp/src/Assets/News" "$tmp/src/Assets/Extra"
 echo 'return { awake = function() end }' > "$tmp/src/Assets/LuaScripts/app/main.lua"
@@ -40,14 +26,7 @@ cat > "$tmp/src/v2.json" <<'JSON'
   {"name": "extra", "variant": "hd", "assets": ["Assets/Extra/*.bytes"]}]}
 JSON
 
-pkg="$tmp/pkg"
-mkdir -p "$pkg"
-cat > "$pkg/app.json" <<'JSON'
-{"productName": "Update Test", "identifier": "com.ferlow.updatetest", "version": "1.0",
- "companyName": "Ferlow", "firstScene": "Main"}
-JSON
-"$ferlow" pack "$tmp/src/v1.json" -o "$pkg/StreamingAssets/bundles" > /dev/null
-"$ferlow" pack "$tmp/src/v2.json" -o "$tmp/www" > /dev/null
+pack_versions "Update Test" com.ferlow.updatetest
 printf '2\n' > "$tmp/www/version.txt"
 
 start_nginx "$tmp/www" "$tmp/nginx"
