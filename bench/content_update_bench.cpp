@@ -4,10 +4,15 @@
 //     curl --parallel --parallel-max 16 fetching the same files from nginx;
 //   - peak resident memory while downloading 20 x 20 MiB, against a 32 MiB budget;
 //   - GetDownloadList over 100,000 entries, half of them present (us per entry);
-//   - md5file of 1 GiB against md5sum (throughput).
+//   - md5file of 1 GiB against md5sum (throughput);
+//   - a 20 MiB bundle cut at 50 % and resumed: body bytes the server sent for
+//     the resumed transfer against a fresh one (goal <= 0.55);
+//   - the signature check of a 100,000-entry manifest, in ms beyond its parse
+//     (goal <= 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +24,7 @@
 
 #include "bench_support.hpp"
 #include "content_update/nginx_server.hpp"
+#include "content_update/range_server.hpp"
 #include "content_update/util_md5.hpp"
 #include "content_update/web_request_downloader.hpp"
 #include "engine/application.hpp"
@@ -26,6 +32,7 @@
 #include "engine/engine.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
+#include "framework/signing/ed25519_signature.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -101,6 +108,7 @@ void BundleDownloads(benchmark::State& state) {
         info->Name = fmt::format("b{}", i);
         info->Filename = name;
         info->FileSize = static_cast<int64_t>(size);
+        info->Hash = Script::Utility::UtilMd5::md5file((dir.path() / "www" / name).string());  // checked as it arrives
         bundles.push_back(info);
         config << "url = \"" << nginx.Url("/" + name) << "\"\noutput = \"" << (dir.path() / "curl" / name).string()
                << "\"\n";
@@ -154,6 +162,7 @@ void BundleDownloadPeakMemory(benchmark::State& state) {
         info->Name = name;
         info->Filename = name;
         info->FileSize = static_cast<int64_t>(kSize);
+        info->Hash = Script::Utility::UtilMd5::md5file((dir.path() / "www" / name).string());
         bundles.push_back(info);
     }
     content_update_test::NginxServer nginx(dir.path() / "www", dir.path() / "nginx");
@@ -240,6 +249,83 @@ void Md5File1GiB(benchmark::State& state) {
     state.SetLabel("MiB/s: md5file vs md5sum, 1 GiB");
 }
 BENCHMARK(Md5File1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A 20 MiB bundle cut at 50 %, then fetched again: the server's body bytes for
+// the resumed transfer over those of a fresh one.
+void ResumedTransferBytes(benchmark::State& state) {
+    constexpr size_t kSize = size_t{20} << 20;
+    ferlow_test::TempDir dir;
+    Host host(dir.path());
+    std::string body(kSize, '\0');
+    std::mt19937_64 random(7);
+    for (size_t i = 0; i < kSize; i += 8) {
+        uint64_t word = random();
+        std::memcpy(body.data() + i, &word, 8);
+    }
+    ferlow_test::HttpTestServer server;
+    content_update_test::RangeServer file(server, "/big.bundle");
+    file.Set(body, "\"big\"");
+    auto info = std::make_shared<framework::BundleInfo>();
+    info->Name = "big";
+    info->Filename = "big.bundle";
+    info->FileSize = static_cast<int64_t>(kSize);
+    info->Hash = Script::Utility::UtilMd5::md5(body);
+    auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri(server.Url("/")), 1);
+    downloader->SetRetryCount(0);
+    double ratio = 0;
+    for (auto _ : state) {
+        fs::remove_all(framework::BundleFolders::StorableFolder());
+        size_t before = file.BytesSent();
+        auto fresh = downloader->DownloadBundles({info});
+        host.RunUncapped(fresh);
+        const double freshBytes = static_cast<double>(file.BytesSent() - before);
+        fs::remove_all(framework::BundleFolders::StorableFolder());
+        file.CutNextAt(kSize / 2);
+        auto cut = downloader->DownloadBundles({info});
+        host.RunUncapped(cut);
+        before = file.BytesSent();
+        auto resumed = downloader->DownloadBundles({info});
+        host.RunUncapped(resumed);
+        if (fresh->IsFailed() || !cut->IsFailed() || resumed->IsFailed())
+            return state.SkipWithError("the cut or a transfer went wrong");
+        ratio = static_cast<double>(file.BytesSent() - before) / freshBytes;
+    }
+    ferlow_bench::ReportVsReference(state, ratio, 1.0, 0.55,
+                                    "body bytes of the resumed transfer over a fresh one, 20 MiB cut at 50 %");
+}
+BENCHMARK(ResumedTransferBytes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The detached-signature check of a 100,000-entry manifest: ms beyond parsing it.
+void ManifestSignatureCheck(benchmark::State& state) {
+    std::vector<framework::BundleInfoPtr> infos;
+    for (int i = 0; i < 100'000; ++i) {
+        auto info = std::make_shared<framework::BundleInfo>();
+        info->Name = fmt::format("bundles/b{}", i);
+        info->Filename = fmt::format("bundles/b{}.bundle", i);
+        info->FileSize = 1000 + i;
+        info->Hash = fmt::format("{:032x}", static_cast<unsigned>(i) * 2654435761u);
+        infos.push_back(info);
+    }
+    const std::string text = framework::BundleManifest(1, "", infos).ToJson();
+    const auto key = framework::GenerateSigningKey();
+    const std::string signature = framework::SignDetached(key.privateKeyPem, text);
+    double verify = 0, parse = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        bool good = framework::VerifyDetached(key.publicKey, text, signature);
+        verify += Seconds(start);
+        start = Clock::now();
+        auto manifest = framework::BundleManifest::Parse(text);
+        parse += Seconds(start);
+        if (!good || manifest.GetAll().size() != infos.size()) return state.SkipWithError("check failed");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["parse_ms"] = parse * 1e3 / n;
+    state.counters["manifest_MiB"] = static_cast<double>(text.size()) / (1 << 20);
+    ferlow_bench::ReportVsReference(state, verify * 1e3 / n, 5.0, 1.0,
+                                    "ms to check the signature of a 100,000-entry manifest vs the 5 ms budget");
+}
+BENCHMARK(ManifestSignatureCheck)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

@@ -37,6 +37,18 @@ std::shared_ptr<WebRequestDownloader> NewDownloaderWithLimit(std::optional<std::
     return std::make_shared<WebRequestDownloader>(UriOf(baseUri), maxTaskCount);
 }
 
+// nil is no list: the result fails (long operations never raise), as
+// GetDownloadList(nil) does.
+std::shared_ptr<Script::Downloader::DownloadBundlesResult> DownloadBundles(AbstractDownloader& d,
+                                                                          std::optional<BundleList> bundles) {
+    if (!bundles) {
+        auto result = framework::MakeProgressResult<Script::Downloader::ProgressPtr, bool>();
+        result->SetException(engine::ArgumentNullException("bundles: no list of bundle infos."));
+        return result;
+    }
+    return d.DownloadBundles(std::move(*bundles));
+}
+
 }  // namespace
 
 FERLOW_LUA_CLASS(BundleInfo, "Framework.BundleInfo") {
@@ -73,14 +85,25 @@ FERLOW_LUA_CLASS(AbstractDownloader, "Script.Downloader.AbstractDownloader") {
     c.Property<[](const AbstractDownloader& d) { return d.BaseUri().OriginalString(); },
                [](AbstractDownloader& d, std::optional<std::string> text) { d.SetBaseUri(UriOf(text)); }>("BaseUri");
     c.Property<&AbstractDownloader::MaxTaskCount, &AbstractDownloader::SetMaxTaskCount>("MaxTaskCount");
+    c.Property<&AbstractDownloader::StallTimeout, &AbstractDownloader::SetStallTimeout>("StallTimeout");
+    c.Property<&AbstractDownloader::Mirrors, [](AbstractDownloader& d, std::vector<std::optional<std::string>> texts) {
+        std::vector<std::optional<framework::Uri>> uris;
+        for (auto& text : texts) uris.push_back(UriOf(text));
+        d.SetMirrors(uris);
+    }>("Mirrors");
+    c.Property<&AbstractDownloader::ManifestPublicKey, &AbstractDownloader::SetManifestPublicKey>("ManifestPublicKey");
+    c.Property<&AbstractDownloader::RetryCount, &AbstractDownloader::SetRetryCount>("RetryCount");
+    c.Property<&AbstractDownloader::RetryDelay, &AbstractDownloader::SetRetryDelay>("RetryDelay");
+    c.Property<&AbstractDownloader::MaxBytesPerSecond, &AbstractDownloader::SetMaxBytesPerSecond>("MaxBytesPerSecond");
+    c.Method<[](const AbstractDownloader& d, BundleList bundles) { return d.GetDownloadSize(bundles); }>(
+         "GetDownloadSize")
+        .NoFuzz("GetDownloadSize");
     c.Method<&AbstractDownloader::DownloadVersion>("DownloadVersion").NoFuzz("DownloadVersion");
     c.Method<&AbstractDownloader::DownloadManifest>("DownloadManifest").NoFuzz("DownloadManifest");
     c.Method<[](AbstractDownloader& d, ManifestPtr manifest) { return d.GetDownloadList(std::move(manifest)); }>(
          "GetDownloadList")
         .NoFuzz("GetDownloadList");
-    c.Method<[](AbstractDownloader& d, BundleList bundles) { return d.DownloadBundles(std::move(bundles)); }>(
-         "DownloadBundles")
-        .NoFuzz("DownloadBundles");
+    c.Method<&DownloadBundles>("DownloadBundles").NoFuzz("DownloadBundles");
     c.Method<&AbstractDownloader::SaveManifest>("SaveManifest").NoFuzz("SaveManifest");
 }
 

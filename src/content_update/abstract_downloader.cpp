@@ -1,19 +1,24 @@
 #include "content_update/abstract_downloader.hpp"
+#include "content_update/manifest_switch.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "engine/application.hpp"
+#include "engine/clock.hpp"
 #include "engine/exceptions.hpp"
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
+#include "framework/signing/ed25519_signature.hpp"
+#include "framework/web/download_file_handler.hpp"
 
 namespace Script::Downloader {
 
@@ -48,6 +53,21 @@ std::string PathPart(const std::string& absolute, const std::string& scheme) {
     return std::string(rest.substr(0, rest.find_first_of("?#")));
 }
 
+// Network addresses need a host: "http://" or "http://:80/" name no server.
+bool HasHost(const std::string& text, const std::string& scheme) {
+    std::string_view rest = std::string_view(text).substr(std::min(text.size(), scheme.size() + 1));
+    if (!rest.starts_with("//")) return false;
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        size_t close = host.find(']');
+        return close != std::string_view::npos && close > 1;
+    }
+    return !host.substr(0, host.find(':')).empty();
+}
+
 // Holds the downloader while its routine runs, as the routine reads its
 // settings at every step.
 Routine Holding(std::shared_ptr<const AbstractDownloader> owner, Routine body) {
@@ -61,7 +81,10 @@ Routine Holding(std::shared_ptr<const AbstractDownloader> owner, Routine body) {
 
 }  // namespace
 
-AbstractDownloader::AbstractDownloader(const std::optional<framework::Uri>& baseUri, int maxTaskCount) {
+AbstractDownloader::AbstractDownloader(const std::optional<framework::Uri>& baseUri, int maxTaskCount)
+    : stallTimeout(engine::WebRequest::DefaultSettings().stallTimeoutSeconds),
+      manifestPublicKey(DefaultManifestPublicKey()),
+      random(std::random_device{}()) {
     SetBaseUri(baseUri);
     SetMaxTaskCount(maxTaskCount);
 }
@@ -77,6 +100,55 @@ void AbstractDownloader::SetBaseUri(const std::optional<framework::Uri>& value) 
     baseUri = *value;
 }
 
+std::vector<std::string> AbstractDownloader::Mirrors() const {
+    std::vector<std::string> out;
+    for (const auto& uri : mirrors) out.push_back(uri.OriginalString());
+    return out;
+}
+
+void AbstractDownloader::SetMirrors(const std::vector<std::optional<framework::Uri>>& list) {
+    std::vector<framework::Uri> checked;
+    for (const auto& uri : list) {
+        if (!uri) throw engine::NotSupportedException("Invalid uri:null");
+        if (!IsAllowedAbsoluteUri(*uri))
+            throw engine::NotSupportedException(fmt::format("Invalid uri:{}", uri->OriginalString()));
+        checked.push_back(*uri);
+    }
+    mirrors = std::move(checked);
+}
+
+std::vector<framework::Uri> AbstractDownloader::BundleSources() const {
+    std::vector<framework::Uri> sources{baseUri};
+    sources.insert(sources.end(), mirrors.begin(), mirrors.end());
+    auto rank = [&](const framework::Uri& uri) {
+        auto it = std::find(demoted.begin(), demoted.end(), uri.OriginalString());
+        return it == demoted.end() ? -1 : static_cast<int>(it - demoted.begin());
+    };
+    std::stable_sort(sources.begin(), sources.end(),
+                     [&](const framework::Uri& a, const framework::Uri& b) { return rank(a) < rank(b); });
+    return sources;
+}
+
+void AbstractDownloader::Demote(const framework::Uri& source) {
+    std::erase(demoted, source.OriginalString());
+    demoted.push_back(source.OriginalString());
+}
+
+double AbstractDownloader::Jitter() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+
+int64_t AbstractDownloader::GetDownloadSize(const BundleList& bundles) const {
+    int64_t bytes = 0;
+    const std::string storable = framework::BundleFolders::StorableFolder();
+    for (const auto& info : bundles) {
+        if (!info) throw engine::ArgumentNullException("bundles: the list holds a none bundle info.");
+        if (framework::IsBundlePresent(*info)) continue;
+        // What a resumed transfer keeps (see DownloadFileHandler) is not fetched again.
+        bytes += info->FileSize - framework::DownloadFileHandler::KeptBytes(
+                                      framework::BundleFolders::Combine(storable, info->Filename), info->FileSize);
+    }
+    return bytes;
+}
+
 void AbstractDownloader::SetMaxTaskCount(int value) {
     if (value <= 0) value = DefaultMaxTaskCount();
     maxTaskCount = std::max(value, 1);
@@ -85,14 +157,18 @@ void AbstractDownloader::SetMaxTaskCount(int value) {
 bool AbstractDownloader::IsAllowedAbsoluteUri(const framework::Uri& uri) const {
     if (!uri.IsAbsoluteUri()) return false;
     const std::string& scheme = uri.Scheme();  // already lower case
-    if (scheme == "http" || scheme == "https" || scheme == "ftp") return true;
+    if (scheme == "http" || scheme == "https" || scheme == "ftp") return HasHost(uri.OriginalString(), scheme);
     if (scheme == "jar" && engine::Application::platform() == engine::RuntimePlatform::Android) return true;
     return scheme == "file" && uri.OriginalString().find("jar:") == std::string::npos;
 }
 
 std::string AbstractDownloader::GetAbsoluteUri(const std::string& relativePath) const {
-    std::string text = baseUri.AbsoluteUri();
-    if (baseUri.Scheme() == "jar" && !text.starts_with("jar:file://")) ReplaceAll(text, "jar:file:", "jar:file://");
+    return AbsoluteUriOn(baseUri, relativePath);
+}
+
+std::string AbstractDownloader::AbsoluteUriOn(const framework::Uri& base, const std::string& relativePath) {
+    std::string text = base.AbsoluteUri();
+    if (base.Scheme() == "jar" && !text.starts_with("jar:file://")) ReplaceAll(text, "jar:file:", "jar:file://");
     return JoinPath(std::move(text), relativePath);
 }
 
@@ -130,42 +206,118 @@ std::shared_ptr<DownloadBundlesResult> AbstractDownloader::DownloadBundles(Bundl
     return Run(DoDownloadBundles(result, std::move(bundles)), result);
 }
 
+bool ProgressPace::Due() {
+    const int64_t now = engine::Clock::Current().MonotonicNanos();
+    if (started_ && now - last_ < kIntervalNanos) return false;
+    started_ = true;
+    last_ = now;
+    return true;
+}
+
+namespace {
+
+// Sizes from a running (or finished) text fetch; false while its size is unknown.
+bool UpdateTextProgress(const engine::WebRequest& request, Progress& progress) {
+    float fraction = request.DownloadProgress();
+    if (fraction < 0) return false;
+    auto received = static_cast<int64_t>(request.DownloadedBytes());
+    if (progress.TotalSize() <= 0) {
+        // A 0 fraction gives no finite estimate; it is tried again next frame.
+        float estimate = static_cast<float>(received) / fraction;
+        if (std::isfinite(estimate) && estimate < 9.2e18f) progress.SetTotalSize(static_cast<int64_t>(estimate));
+    }
+    progress.SetCompletedSize(received);
+    return true;
+}
+
+}  // namespace
+
 template <class R>
-Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body) {
+Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
+                                      long* status) {
     auto progress = std::make_shared<Progress>();
-    promise->UpdateProgress(progress);
+    if (promise) promise->UpdateProgress(progress);
+    ProgressPace pace;
+    (void)pace.Due();  // the first publication was the one above
     // Released when this frame ends, also when the routine is abandoned:
     // destroying a running request aborts it.
     auto request = engine::WebRequest::Get(std::move(address));
+    request->SetStallTimeout(StallTimeout());
     request->SendWebRequest();
     while (!request->IsDone()) {
-        float fraction = request->DownloadProgress();
-        if (fraction >= 0) {
-            auto received = static_cast<int64_t>(request->DownloadedBytes());
-            if (progress->TotalSize() <= 0) {
-                // A 0 fraction gives no finite estimate; it is tried again next frame.
-                float estimate = static_cast<float>(received) / fraction;
-                if (std::isfinite(estimate) && estimate < 9.2e18f) progress->SetTotalSize(static_cast<int64_t>(estimate));
-            }
-            progress->SetCompletedSize(received);
-            promise->UpdateProgress(progress);
-        }
+        if (UpdateTextProgress(*request, *progress) && pace.Due() && promise) promise->UpdateProgress(progress);
         co_await NextFrame{};
     }
     std::string error = request->Error();
     if (!error.empty()) {
+        if (status) *status = request->ResponseCode();
         request.reset();
         throw engine::Exception(error);
     }
+    // The final sizes of a body of known size are always published, whatever
+    // the pace held back.
+    if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress) && promise)
+        promise->UpdateProgress(progress);
     body = request->Text();
+}
+
+namespace {
+
+std::mutex g_keyMutex;
+std::string g_defaultKey;
+
+}  // namespace
+
+std::string AbstractDownloader::DefaultManifestPublicKey() {
+    std::lock_guard lock(g_keyMutex);
+    return g_defaultKey;
+}
+
+void AbstractDownloader::SetDefaultManifestPublicKey(const std::string& key) {
+    if (!key.empty()) framework::CheckPublicKey(key);
+    std::lock_guard lock(g_keyMutex);
+    g_defaultKey = key;
+}
+
+void AbstractDownloader::SetManifestPublicKey(const std::string& key) {
+    if (!key.empty()) framework::CheckPublicKey(key);
+    manifestPublicKey = key;
+}
+
+Routine AbstractDownloader::CheckSignature(std::string address, const std::string& body, bool required) {
+    const std::string sigAddress = address + ".sig";
+    std::string signature;
+    long status = 0;
+    std::string missing;
+    try {
+        // No progress of its own: watchers keep reading the text's record.
+        // (co_await may not stand in a handler, so a failure is judged below.)
+        Routine fetch = FetchText(sigAddress, std::shared_ptr<VersionResult>(), signature, &status);
+        co_await std::move(fetch);
+    } catch (const std::exception& e) {
+        missing = e.what();
+    }
+    if (!missing.empty()) {
+        if (!required && status == 404) co_return;  // not signed: accepted
+        throw engine::CryptographicException(
+            fmt::format("'{}' is refused: its signature '{}' could not be fetched ({})", address, sigAddress, missing));
+    }
+    if (!framework::VerifyDetached(ManifestPublicKey(), body, signature))
+        throw engine::CryptographicException(fmt::format(
+            "'{}' is refused: its signature '{}' does not match it for the configured public key", address, sigAddress));
 }
 
 // The nested routines are named before co_await: no temporary with a
 // destructor may sit in a co_await expression (some compilers destroy it twice).
 Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise) {
     std::string body;
-    Routine fetch = FetchText(GetAbsoluteUri(relativePath), promise, body);
+    const std::string address = GetAbsoluteUri(relativePath);
+    Routine fetch = FetchText(address, promise, body);
     co_await std::move(fetch);
+    if (!ManifestPublicKey().empty()) {
+        Routine check = CheckSignature(address, body, false);
+        co_await std::move(check);
+    }
     // Handed over as the bytes arrived: scripts compare version texts themselves.
     promise->SetResult(std::move(body));
 }
@@ -175,6 +327,11 @@ Routine AbstractDownloader::DoDownloadManifest(std::string relativePath, std::sh
     std::string body;
     Routine fetch = FetchText(address, promise, body);
     co_await std::move(fetch);
+    // Checked before the text is even parsed: a forged manifest never exists here.
+    if (!ManifestPublicKey().empty()) {
+        Routine check = CheckSignature(address, body, true);
+        co_await std::move(check);
+    }
     promise->SetResult(std::make_shared<framework::BundleManifest>(framework::BundleManifest::Parse(body, address)));
 }
 
@@ -201,39 +358,31 @@ Routine AbstractDownloader::DoAnalyzeDownloadList(std::shared_ptr<DownloadListRe
 
 bool AbstractDownloader::SaveManifest(const std::string& relativePath, const ManifestPtr& manifest) {
     if (!manifest) throw engine::ArgumentNullException("manifest: no manifest to save.");
-    const std::string target = framework::BundleFolders::StorableFolder() + relativePath;
+    const std::string storable = framework::BundleFolders::StorableFolder();
+    const std::string target = storable + relativePath;
     const std::string backup = target + ".bak";
+    // What this save replaces: its bundles go once the new manifest is in place.
+    std::vector<framework::BundleManifest> replaced;
+    for (const std::string& path : {target, backup})
+        if (auto old = ReadManifestIfAny(path)) replaced.push_back(std::move(*old));
     std::error_code ec;
     if (fs::exists(target, ec)) {
-        fs::remove(backup, ec);
-        if (ec) ThrowIo(fmt::format("Cannot delete '{}'", backup), ec);
-        fs::copy_file(target, backup, ec);
-        if (ec) ThrowIo(fmt::format("Cannot copy '{}' to '{}'", target, backup), ec);
+        // The previous file becomes the ".bak" in one rename, as the manifest
+        // itself does below.
+        std::ifstream in(target, std::ios::binary);
+        std::string previous((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) throw engine::IOException(fmt::format("Cannot read '{}'.", target));
+        ReplaceFileAtomically(backup, previous);
     }
     fs::path folder = fs::path(target).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
         if (ec) ThrowIo(fmt::format("Cannot create folder '{}'", folder.string()), ec);
     }
-    // Written beside the target and renamed over it, so a failed write leaves
-    // the installed manifest as it was.
-    const std::string temp = target + ".tmp";
-    const std::string json = manifest->ToJson();
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(json.data(), static_cast<std::streamsize>(json.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            throw engine::IOException(fmt::format("Cannot write '{}'.", temp));
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        ThrowIo(fmt::format("Cannot move '{}' to '{}'", temp, target), ec);
-    }
+    // The switch: a crash leaves the old manifest or all of the new one, and
+    // the new one names only bundles already downloaded beside the old ones.
+    ReplaceFileAtomically(target, manifest->ToJson());
+    RemoveReplacedBundles(storable, replaced, *manifest);
     return true;
 }
 

@@ -8,11 +8,16 @@
 //
 // Downloaders must be owned by a std::shared_ptr: a running routine keeps its
 // downloader alive until it ends.
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
+#include <vector>
+#include <algorithm>
 #include <string>
 
 #include "content_update/i_downloader.hpp"
+#include "content_update/retry_policy.hpp"
 #include "framework/routine.hpp"
 
 namespace Script::Downloader {
@@ -26,6 +31,49 @@ public:
     int MaxTaskCount() const override { return maxTaskCount; }
     // 0 or less: twice the processor count. Never below 1.
     void SetMaxTaskCount(int value) override;
+    // Seconds a transfer may go without receiving a byte before it fails
+    // ("Stall timeout: ..."); 0 or less: never. Starts from the web requests'
+    // default (60 s, or app.json's "downloadStallTimeout"); read when each
+    // request starts.
+    double StallTimeout() const { return stallTimeout; }
+    void SetStallTimeout(double seconds) { stallTimeout = seconds; }
+
+    // Further base addresses holding the same files as BaseUri. A bundle whose
+    // transfer fails is fetched from the next source, and a source that failed
+    // with a transient error is tried last for the rest of this downloader's
+    // life. Each address follows BaseUri's rules (NotSupportedException).
+    std::vector<std::string> Mirrors() const;
+    void SetMirrors(const std::vector<std::optional<framework::Uri>>& mirrors);
+    // The bundle sources in the order the next transfer tries them.
+    std::vector<framework::Uri> BundleSources() const;
+
+    // Retries of a bundle transfer after transient failures (RetryPolicy).
+    int RetryCount() const { return retry.count; }
+    void SetRetryCount(int count) { retry.count = std::max(0, count); }
+    // Seconds before the first retry; each further one waits twice as long.
+    double RetryDelay() const { return retry.baseDelaySeconds; }
+    void SetRetryDelay(double seconds) { retry.baseDelaySeconds = std::max(0.0, seconds); }
+    const RetryPolicy& Retry() const { return retry; }
+
+    // Body bytes per second all bundle transfers of one operation may receive
+    // together; 0 or less: no limit.
+    int64_t MaxBytesPerSecond() const { return maxBytesPerSecond; }
+    void SetMaxBytesPerSecond(int64_t bytes) { maxBytesPerSecond = std::max<int64_t>(0, bytes); }
+
+    // The base64 Ed25519 public key the content is signed with; empty: none.
+    // With a key, DownloadManifest refuses a manifest whose detached signature
+    // ("<path>.sig") is missing or wrong, and DownloadVersion a version text
+    // whose signature is wrong. Starts from DefaultManifestPublicKey; a text
+    // that is no such key throws ArgumentException.
+    const std::string& ManifestPublicKey() const { return manifestPublicKey; }
+    void SetManifestPublicKey(const std::string& key);
+    // The key new downloaders start with (app.json's "manifestPublicKey").
+    static std::string DefaultManifestPublicKey();
+    static void SetDefaultManifestPublicKey(const std::string& key);
+
+    // Bytes DownloadBundles(bundles) would fetch now: the sizes of the bundles
+    // not present, less what kept partial transfers already hold.
+    int64_t GetDownloadSize(const BundleList& bundles) const;
 
     std::shared_ptr<DownloadListResult> GetDownloadList(ManifestPtr newVersionManifest) override;
     std::shared_ptr<ManifestResult> DownloadManifest(const std::string& relativePath) override;
@@ -49,6 +97,12 @@ protected:
     virtual std::string GetAbsoluteUri(const std::string& relativePath) const;
     // The same on the base address's path part alone.
     virtual std::string GetAbsolutePath(const std::string& relativePath) const;
+    // GetAbsoluteUri's rules on another base address (a mirror).
+    static std::string AbsoluteUriOn(const framework::Uri& base, const std::string& relativePath);
+    // A source that failed transiently goes to the end of BundleSources.
+    void Demote(const framework::Uri& source);
+    // A uniform number in [0, 1) for spreading retries.
+    double Jitter();
 
     framework::Routine DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise);
     virtual framework::Routine DoDownloadManifest(std::string relativePath, std::shared_ptr<ManifestResult> promise);
@@ -64,11 +118,39 @@ private:
     // GETs `address` into memory, publishing a fresh Progress on `promise` at
     // once and then each frame. Ends with the body in `body`, or throws the
     // transfer's error text.
+    // With `status`, a failed fetch first stores its HTTP status there. A null
+    // `promise` publishes nothing.
     template <class R>
-    static framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body);
+    framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
+                                 long* status = nullptr);
+    // Ends when `body` (fetched from `address`) carries a good signature
+    // "<address>.sig" for ManifestPublicKey, or throws. `required`: a missing
+    // signature is refused too; otherwise only a wrong one.
+    framework::Routine CheckSignature(std::string address, const std::string& body, bool required);
 
     framework::Uri baseUri;
     int maxTaskCount = 1;
+    double stallTimeout;
+    std::vector<framework::Uri> mirrors;
+    std::vector<std::string> demoted;  // address texts, in the order they failed
+    RetryPolicy retry;
+    int64_t maxBytesPerSecond = 0;
+    std::string manifestPublicKey;
+    std::minstd_rand random;
+};
+
+// Paces progress publishing to real time: a flood of callbacks under unpaced
+// frames would cost the scripts more than the transfer itself.
+class ProgressPace {
+public:
+    static constexpr int64_t kIntervalNanos = 50'000'000;
+    // True at the first call and then once at least kIntervalNanos of real
+    // time (the engine's clock) has passed since the last true.
+    bool Due();
+
+private:
+    int64_t last_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace Script::Downloader

@@ -1,7 +1,6 @@
 #include "content_update/util_md5.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,41 +11,13 @@
 #include <vector>
 
 #include "engine/exceptions.hpp"
+#include "framework/md5_digest.hpp"
 
 namespace Script::Utility {
 
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
-
-struct DigestContext {
-    DigestContext() : ctx(EVP_MD_CTX_new()) {
-        if (!ctx || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1)
-            throw engine::CryptographicException("MD5 is not available");
-    }
-    ~DigestContext() { EVP_MD_CTX_free(ctx); }
-    DigestContext(const DigestContext&) = delete;
-    DigestContext& operator=(const DigestContext&) = delete;
-
-    void Update(const void* data, size_t size) {
-        if (EVP_DigestUpdate(ctx, data, size) != 1) throw engine::CryptographicException("MD5 update failed");
-    }
-
-    std::string HexDigest() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(ctx, digest, &length) != 1) throw engine::CryptographicException("MD5 final failed");
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string text(length * 2, '0');
-        for (unsigned int i = 0; i < length; ++i) {
-            text[2 * i] = kHex[digest[i] >> 4];
-            text[2 * i + 1] = kHex[digest[i] & 0xF];
-        }
-        return text;
-    }
-
-    EVP_MD_CTX* ctx;
-};
 
 [[noreturn]] void ThrowOpenError(const std::string& path, int error) {
     namespace fs = std::filesystem;
@@ -72,7 +43,7 @@ std::string DigestFile(const std::string& path) {
     } closer{fd};
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    DigestContext digest;
+    framework::Md5Digest digest;
     std::vector<char> block(kBlock);
     for (;;) {
         ssize_t n = ::read(fd, block.data(), block.size());
@@ -89,7 +60,7 @@ std::string DigestFile(const std::string& path) {
 }  // namespace
 
 std::string UtilMd5::md5(std::string_view source) {
-    DigestContext digest;
+    framework::Md5Digest digest;
     digest.Update(source.data(), source.size());
     return digest.HexDigest();
 }

@@ -1,11 +1,13 @@
 #include "content_update/web_request_downloader.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "engine/clock.hpp"
 #include "engine/exceptions.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
@@ -18,10 +20,19 @@ using framework::Routine;
 
 namespace {
 
+// One pending bundle from its first attempt to its end. Between attempts it
+// has no request but keeps its slot, so retries never exceed MaxTaskCount.
 struct Task {
     framework::BundleInfoPtr info;
     std::unique_ptr<engine::WebRequest> request;
+    std::shared_ptr<framework::DownloadFileHandler> handler;
+    framework::Uri source;              // where the running (or last) attempt went
+    std::vector<std::string> tried;     // sources that failed it for good
+    int retries = 0;                    // retries used after transient failures
+    int64_t retryAtNanos = 0;           // waiting until then when there is no request
 };
+
+int64_t NowNanos() { return engine::Clock::Current().MonotonicNanos(); }
 
 }  // namespace
 
@@ -60,49 +71,116 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
     progress->SetCompletedSize(downloaded);
     co_await NextFrame{};
 
+    const std::string storable = framework::BundleFolders::StorableFolder();
+    // Sends the next attempt of `task` to `source`. The body continues what
+    // an earlier attempt (of this run or another) kept, and is checked against
+    // its manifest entry before it takes its name.
+    auto start = [&](Task& task, const framework::Uri& source) {
+        const auto& info = *task.info;
+        task.source = source;
+        framework::ExpectedContent expected{fmt::format("bundle '{}'", info.FullName()), info.FileSize, info.Hash};
+        task.handler = std::make_shared<framework::DownloadFileHandler>(
+            framework::BundleFolders::Combine(storable, info.Filename), std::move(expected), true);
+        task.request = engine::WebRequest::Get(AbsoluteUriOn(source, info.Filename), task.handler);
+        for (auto& [name, value] : task.handler->RangeHeaders()) task.request->SetRequestHeader(name, value);
+        task.request->SetStallTimeout(StallTimeout());
+        if (MaxBytesPerSecond() > 0) {
+            // Shared evenly among the transfers that can run at once.
+            const auto share = static_cast<int64_t>(std::min<size_t>(MaxTaskCount(), pending.size()));
+            task.request->SetMaxReceiveSpeed(std::max<int64_t>(1, MaxBytesPerSecond() / std::max<int64_t>(1, share)));
+        }
+        task.request->SendWebRequest();
+    };
+    // The first source that has not failed this bundle for good, demoted ones last.
+    auto nextSource = [&](const Task& task) -> std::optional<framework::Uri> {
+        for (const auto& source : BundleSources())
+            if (std::find(task.tried.begin(), task.tried.end(), source.OriginalString()) == task.tried.end())
+                return source;
+        return std::nullopt;
+    };
+    // After a failed attempt: true when the task goes on (another source at
+    // once, or a retry after its back-off).
+    auto another = [&](Task& task) {
+        const bool resumed = task.handler->ResumeOffset() > 0;
+        if (IsTransient(*task.request, resumed)) {
+            Demote(task.source);
+            if (task.retries >= Retry().count) return false;
+            const std::string retryAfter = task.request->GetResponseHeader("Retry-After");
+            const double wait = BackoffSeconds(Retry(), task.retries, retryAfter, Jitter());
+            ++task.retries;
+            if (log()->IsWarnEnabled())
+                log()->Warn(fmt::format("Retrying AssetBundle '{}' in {:.2f} s ({} of {}) after: {}",
+                                        task.info->FullName(), wait, task.retries, Retry().count,
+                                        task.request->Error()));
+            task.retryAtNanos = NowNanos() + static_cast<int64_t>(wait * 1e9);
+            task.request.reset();
+            return true;
+        }
+        if (task.request->Result() == engine::WebRequestResult::DataProcessingError) return false;
+        // A final answer from this source (404, say): the next source may have it.
+        task.tried.push_back(task.source.OriginalString());
+        auto source = nextSource(task);
+        if (!source) return false;
+        if (log()->IsWarnEnabled())
+            log()->Warn(fmt::format("Fetching AssetBundle '{}' from '{}' after: {}", task.info->FullName(),
+                                    source->OriginalString(), task.request->Error()));
+        task.request.reset();
+        start(task, *source);
+        return true;
+    };
+
     // Running transfers, in the order started. Destroying a request aborts
     // it, so leaving this frame early (failure, abandoned routine) stops them.
     std::vector<Task> tasks;
-    const std::string storable = framework::BundleFolders::StorableFolder();
+    ProgressPace pace;
     for (size_t i = 0;; ++i) {
         if (i >= pending.size()) {
             promise->SetResult(true);
             co_return;
         }
-        const auto& info = pending[i];
-        std::string target = framework::BundleFolders::Combine(storable, info->Filename);
-        auto request = engine::WebRequest::Get(GetAbsoluteUri(info->Filename),
-                                               std::make_shared<framework::DownloadFileHandler>(std::move(target)));
-        request->SendWebRequest();
-        tasks.push_back({info, std::move(request)});
+        tasks.emplace_back();
+        tasks.back().info = pending[i];
+        start(tasks.back(), nextSource(tasks.back()).value_or(BaseUri()));
 
         // The limit is read afresh at every check: scripts may change it.
         while (static_cast<int>(tasks.size()) >= MaxTaskCount() || (i + 1 == pending.size() && !tasks.empty())) {
             int64_t inFlight = 0;
             for (size_t j = tasks.size(); j-- > 0;) {
-                if (!tasks[j].request->IsDone()) {
-                    inFlight += static_cast<int64_t>(tasks[j].request->DownloadedBytes());
+                Task& task = tasks[j];
+                if (!task.request) {
+                    if (NowNanos() >= task.retryAtNanos) start(task, nextSource(task).value_or(task.source));
+                    inFlight += task.handler->Written();
                     continue;
                 }
-                Task task = std::move(tasks[j]);
+                if (!task.request->IsDone()) {
+                    inFlight += task.handler->Written();
+                    continue;
+                }
+                if (task.request->Result() != engine::WebRequestResult::Success && another(task)) {
+                    inFlight += task.handler->Written();
+                    continue;
+                }
+                Task finished = std::move(task);
                 tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(j));
                 progress->SetCompletedCount(progress->CompletedCount() + 1);
-                downloaded += task.info->FileSize;  // the manifest's size, not the bytes received
-                if (task.request->Result() != engine::WebRequestResult::Success) {
-                    std::string error = task.request->Error();
-                    if (error.empty()) error = engine::WebRequestResultName(task.request->Result());
+                downloaded += finished.info->FileSize;  // the manifest's size, not the bytes received
+                if (finished.request->Result() != engine::WebRequestResult::Success) {
+                    std::string error = finished.request->Error();
+                    if (error.empty()) error = engine::WebRequestResultName(finished.request->Result());
                     promise->SetException(engine::Exception(error));
                     if (log()->IsErrorEnabled())
                         log()->Error(fmt::format("Downloads AssetBundle '{}' failure from the address '{}'.Reason:{}",
-                                                 task.info->FullName(), GetAbsoluteUri(task.info->Filename), error));
-                    task.request.reset();
+                                                 finished.info->FullName(), finished.request->Url(), error));
+                    finished.request.reset();
                     tasks.clear();  // aborts the others in flight
                     co_return;
                 }
-                task.request.reset();
+                finished.request.reset();
             }
             progress->SetCompletedSize(downloaded + inFlight);
-            promise->UpdateProgress(progress);
+            // The last figures are always published, whatever the pace held back.
+            const bool allDone = tasks.empty() && i + 1 == pending.size();
+            if (pace.Due() || allDone) promise->UpdateProgress(progress);
             co_await NextFrame{};
         }
     }

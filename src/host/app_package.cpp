@@ -128,6 +128,7 @@ AppPackage LoadAppPackage(const std::string& path) {
                 pkg.moduleBundles.push_back(std::move(name));
             }
         }
+        pkg.download = ReadDownloadSettings(s->value, file);
         std::string key_file = Str(s->value, "bundleKeyFile", "", file);
         if (!key_file.empty()) {
             auto kt = pkg.ReadFile(key_file);
@@ -149,6 +150,7 @@ void ApplyAppPackage(const AppPackage& pkg, const RunOptions& options) {
     using engine::Application;
     Application::SetPlatform(options.platform);
     Application::SetIdentity(pkg.productName, pkg.identifier, pkg.version, pkg.companyName);
+    ApplyDownloadSettings(pkg.download);
     std::string persistent, cache;
     if (!options.dataDir.empty()) {
         persistent = fs::absolute(options.dataDir).string();

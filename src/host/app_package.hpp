@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/application.hpp"
+#include "host/download_settings.hpp"
 
 namespace host {
 
@@ -24,6 +25,7 @@ struct AppPackage {
     // settings.moduleBundles: the start-up modules whose bundles
     // "luascripts/<module>" the module loader loads; empty: the default five.
     std::vector<std::string> moduleBundles;
+    DownloadSettings download;
 
     // Reads a file of the package by its path inside it; none when absent.
     std::optional<std::string> ReadFile(const std::string& relative) const;

@@ -1,4 +1,4 @@
-// `ferlow pack CONTENT -o OUT [--keys FILE]`: the content build from the
+// `ferlow pack CONTENT -o OUT [--keys FILE] [--sign KEY]`: the content build from the
 // command line. The bundle cipher's key and IV come from a keys file (a JSON
 // object {"key": "...", "iv": "..."}) or from FERLOW_BUNDLE_KEY and
 // FERLOW_BUNDLE_IV; they never appear in any output.
@@ -18,6 +18,7 @@
 #include "engine/assets/asset.hpp"
 #include "engine/exceptions.hpp"
 #include "framework/content_build/content_builder.hpp"
+#include "framework/signing/ed25519_signature.hpp"
 #include "host/commands.hpp"
 
 namespace host {
@@ -28,6 +29,7 @@ struct PackOptions {
     std::string content;
     std::string output;
     std::string keysFile;
+    std::string signKeyFile;
 };
 
 struct CipherSettings {
@@ -111,6 +113,26 @@ void DrawProgress(const framework::ContentBuildProgress& p) {
     if (p.Total == 0 || p.Done == p.Total) std::cerr << '\n';
 }
 
+// Writes "<manifest>.sig", the base64 Ed25519 signature of the manifest's
+// bytes. Errors name the key file, never its content.
+void SignManifest(const std::string& keyFile, const std::filesystem::path& manifest) {
+    std::ifstream key(keyFile, std::ios::binary);
+    if (!key) throw engine::FileNotFoundException(fmt::format("{}: the signing key cannot be read.", keyFile));
+    std::string pem((std::istreambuf_iterator<char>(key)), std::istreambuf_iterator<char>());
+    std::ifstream in(manifest, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string signature;
+    try {
+        signature = framework::SignDetached(pem, text);
+    } catch (const std::exception& e) {
+        throw engine::CryptographicException(fmt::format("{}: {}", keyFile, e.what()));
+    }
+    const std::string sig = manifest.string() + ".sig";
+    std::ofstream out(sig, std::ios::binary | std::ios::trunc);
+    out << signature << '\n';
+    if (!out.flush()) throw engine::IOException(fmt::format("{}: cannot write the signature.", sig));
+}
+
 int RunPack(const PackOptions& options) {
     try {
         auto cipher = ReadCipherSettings(options.keysFile);
@@ -121,6 +143,7 @@ int RunPack(const PackOptions& options) {
         build.MissingKeyHint = kMissingKeyHint;
         build.CheckAsset = LuaSyntaxCheck();
         auto summary = framework::BuildContent(options.content, options.output, cipher.key, cipher.iv, build);
+        if (!options.signKeyFile.empty()) SignManifest(options.signKeyFile, summary.ManifestPath);
         std::cout << summary.ToText() << std::flush;
         return 0;
     } catch (const std::exception& e) {
@@ -140,6 +163,9 @@ void AddPackCommand(CLI::App& root, int& exitCode) {
     cmd->add_option("--keys", options->keysFile,
                     "JSON file {\"key\", \"iv\"} with the bundle cipher's 16-character key and IV "
                     "(default: FERLOW_BUNDLE_KEY and FERLOW_BUNDLE_IV)");
+    cmd->add_option("--sign", options->signKeyFile,
+                    "Ed25519 private key (PEM, from `ferlow keygen`): writes the manifest's detached signature "
+                    "beside it as <manifest>.sig");
     cmd->callback([options, &exitCode] { exitCode = RunPack(*options); });
 }
 

@@ -68,7 +68,8 @@ TEST_F(BaseAddressTest, AllowedAddressesJoinFilesWithOneSlash) {
 
 TEST_F(BaseAddressTest, RefusedAddressesNameTheirTextOrNull) {
     for (const char* text : {"bundles/", "", "ws://game.example.com/socket", "mailto:a@b.c",
-                             "file:///data/jar:file/x/", "jar:file:///app.apk!/assets/"}) {
+                             "file:///data/jar:file/x/", "jar:file:///app.apk!/assets/", "http://",
+                             "https://:443/", "http://user@/x", "ftp:files"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(RefusalOf(Uri(text)), std::string("Invalid uri:") + text);
     }
@@ -152,6 +153,31 @@ TEST_F(SaveManifestTest, PreviousManifestReplacesAnOldBackup) {
     downloader->SaveManifest("manifest_app.dat", Manifest(3));
     EXPECT_EQ(framework::BundleManifest::Load(Target("manifest_app.dat")).Version(), 3);
     EXPECT_EQ(framework::BundleManifest::Load(Target("manifest_app.dat.bak")).Version(), 2);
+}
+
+TEST_F(SaveManifestTest, BundlesOnlyTheReplacedManifestNamedAreRemovedAfterTheSwitch) {
+    auto manifest = [](int version, std::vector<std::string> files) {
+        std::vector<framework::BundleInfoPtr> infos;
+        for (auto& f : files) infos.push_back(Info(f, f, 1));
+        return std::make_shared<framework::BundleManifest>(version, "", infos);
+    };
+    for (const char* f : {"a.bundle", "b.bundle", "sub/c.bundle", "shared.bundle", "keep-me.txt"})
+        dir.Write(std::string("persist/bundles/") + f, "x");
+    dir.Write("persist/bundles/c2.bundle.tmp", "partial");  // a kept transfer of a bundle gone too
+    dir.Write("persist/bundles/c2.bundle.tmp.validator", "\"e\"\n");
+    downloader->SaveManifest("manifest_app.dat", manifest(1, {"a.bundle", "sub/c.bundle", "c2.bundle", "shared.bundle"}));
+    downloader->SaveManifest("manifest_hall.dat", manifest(1, {"shared.bundle"}));
+    downloader->SaveManifest("manifest_app.dat", manifest(2, {"a.bundle", "b.bundle"}));
+    for (auto [file, kept] : std::vector<std::pair<std::string, bool>>{{"a.bundle", true},
+                                                                        {"b.bundle", true},
+                                                                        {"sub/c.bundle", false},
+                                                                        {"c2.bundle.tmp", false},
+                                                                        {"c2.bundle.tmp.validator", false},
+                                                                        {"shared.bundle", true},  // hall names it
+                                                                        {"keep-me.txt", true}}) {  // no manifest's
+        EXPECT_EQ(fs::exists(Target(file)), kept) << file;
+    }
+    EXPECT_EQ(framework::BundleManifest::Load(Target("manifest_app.dat.bak")).Version(), 1);
 }
 
 TEST_F(SaveManifestTest, FileSystemFailuresThrowAndKeepWhatWasDone) {

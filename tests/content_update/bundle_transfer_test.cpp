@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using content_update_test::CutShort;
 using content_update_test::DownloaderTest;
 using content_update_test::Info;
+using content_update_test::InfoFor;
 using content_update_test::Pattern;
 using content_update_test::Stalled;
 using ferlow_test::HttpTestServer;
@@ -100,6 +101,7 @@ TEST_F(BundleTransferTest, FreedSlotIsRefilledOnTheNextFrame) {
     // ...the next frame does.
     eng.Step();
     EXPECT_TRUE(fs::exists(Storable("next.bundle.tmp")) || fs::exists(Storable("next.bundle")));
+    ASSERT_TRUE(server.WaitForStalled(1));  // a response on its way to the stall is not released
     server.ReleaseStalls();
     ASSERT_TRUE(StepUntilDone(result));
     EXPECT_TRUE(result->Result()) << ErrorOf(result);
@@ -183,6 +185,93 @@ TEST_F(BundleTransferTest, FailedTransferLeavesNoFileUnderTheBundlesName) {
         EXPECT_FALSE(ErrorOf(result).empty());
         EXPECT_FALSE(fs::exists(Storable(c.file)));
     }
+}
+
+TEST_F(BundleTransferTest, CorruptBodyFailsNeverTakesTheBundlesNameAndIsFetchedAgain) {
+    const std::string good = Pattern(3000, 'g');
+    const std::string md5 = Script::Utility::UtilMd5::md5(good);
+    std::string flipped = good;
+    flipped[1234] ^= 0x20;
+    struct Case {
+        std::string what;
+        std::string served;  // with its own (correct) Content-Length
+        std::string error;
+    };
+    for (const Case& c : {
+             Case{"shorter Content-Length", good.substr(0, 1000),
+                  "The bundle 'ui.hd' is corrupt: expected 3000 bytes with MD5 " + md5 + ", received 1000 bytes with MD5 " +
+                      Script::Utility::UtilMd5::md5(good.substr(0, 1000))},
+             Case{"one flipped byte", flipped,
+                  "The bundle 'ui.hd' is corrupt: expected 3000 bytes with MD5 " + md5 +
+                      ", received 3000 bytes with MD5 " + Script::Utility::UtilMd5::md5(flipped)},
+             Case{"longer body", good + "tail", "The bundle 'ui.hd' is corrupt: expected 3000 bytes, received more"},
+         }) {
+        SCOPED_TRACE(c.what);
+        server.SetBody("/ui.hd.bundle", c.served);
+        auto downloader = Make(2);
+        auto info = InfoFor("ui", "ui.hd.bundle", good);
+        info->Variant = "hd";
+        auto result = downloader->DownloadBundles({info});
+        ASSERT_TRUE(StepUntilDone(result));
+        EXPECT_EQ(ErrorOf(result), c.error);
+        EXPECT_FALSE(fs::exists(Storable("ui.hd.bundle")));
+        EXPECT_FALSE(fs::exists(Storable("ui.hd.bundle.tmp")));
+        ASSERT_FALSE(logs.Errors().empty());
+        EXPECT_NE(logs.Errors().back().find(c.error), std::string::npos);
+
+        // Still missing, so the next update fetches it again.
+        auto list = downloader->GetDownloadList(
+            std::make_shared<framework::BundleManifest>(1, "", std::vector<BundleInfoPtr>{info}));
+        ASSERT_TRUE(StepUntilDone(list));
+        EXPECT_EQ(list->Result().size(), 1u);
+        server.SetBody("/ui.hd.bundle", good);
+        auto again = downloader->DownloadBundles(list->Result());
+        ASSERT_TRUE(StepUntilDone(again));
+        EXPECT_TRUE(again->Result()) << ErrorOf(again);
+        EXPECT_EQ(ReadFile(Storable("ui.hd.bundle")), good);
+        fs::remove(Storable("ui.hd.bundle"));
+    }
+}
+
+TEST_F(BundleTransferTest, ProgressIsPublishedAtMostEvery50MillisecondsAndAlwaysAtTheEnd) {
+    auto clock = std::make_shared<engine::ManualClock>();
+    engine::Clock::Install(clock);
+    const std::string body = Pattern(400);
+    server.Route("/a.bundle", Stalled(body, 100));
+    auto result = Make(2)->DownloadBundles({InfoFor("a", "a.bundle", body)});
+    int published = 0;
+    int64_t lastSize = -1;
+    result->OnProgressCallback([&](const ProgressPtr& p) {
+        ++published;
+        lastSize = p->CompletedSize();
+    });
+    eng.Step();  // counts, then the transfer starts and the first figures go out
+    ASSERT_TRUE(server.WaitForStalled(1));
+    for (int i = 0; i < 50; ++i) eng.Step();  // frames without real time passing
+    EXPECT_EQ(published, 1);
+    clock->AdvanceMillis(49);
+    eng.Step();
+    EXPECT_EQ(published, 1);
+    clock->AdvanceMillis(1);
+    eng.Step();
+    EXPECT_EQ(published, 2);
+    server.ReleaseStalls();
+    ASSERT_TRUE(StepUntilDone(result));  // the clock stands still: the end is published anyway
+    EXPECT_TRUE(result->Result()) << ErrorOf(result);
+    EXPECT_EQ(published, 3);
+    EXPECT_EQ(lastSize, 400);
+    engine::Clock::Install(nullptr);
+}
+
+TEST_F(BundleTransferTest, StallTimeoutIsTheDownloadersSetting) {
+    server.Route("/a.bundle", Stalled(Pattern(400), 100));
+    auto downloader = Make(1);
+    EXPECT_EQ(downloader->StallTimeout(), 60.0);
+    downloader->SetStallTimeout(0.2);
+    auto result = downloader->DownloadBundles({Info("a", "a.bundle", 400)});
+    ASSERT_TRUE(StepUntilDone(result));
+    EXPECT_EQ(ErrorOf(result), "Stall timeout: no data received for 0.2 seconds");
+    EXPECT_FALSE(fs::exists(Storable("a.bundle")));
 }
 
 TEST_F(BundleTransferTest, UnsafeOrMissingInfosFailBeforeAnyTransfer) {

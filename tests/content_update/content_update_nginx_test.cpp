@@ -117,4 +117,31 @@ TEST_F(ContentUpdateNginxTest, WholeUpdateThenTheNextStartReadsTheNewBundles) {
     EXPECT_TRUE(again->Result().empty());
 }
 
+TEST_F(ContentUpdateNginxTest, PartialBundleResumesFromNginxWithItsETag) {
+    if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+    const std::string body = Pattern(300'000);
+    dir.Write("www/big.bundle", body);
+    NginxServer nginx(dir / "www", dir / "nginx", true);
+    ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
+    // nginx's own validator, as the cut first attempt would have kept it.
+    auto head = engine::WebRequest::Get(nginx.Url("/big.bundle"));
+    head->SendWebRequest();
+    ASSERT_TRUE(StepUntil([&] { return head->IsDone(); }));
+    const std::string etag = head->GetResponseHeader("ETag");
+    ASSERT_FALSE(etag.empty());
+    dir.Write("persist/bundles/big.bundle.tmp", body.substr(0, 100'000));
+    dir.Write("persist/bundles/big.bundle.tmp.validator", etag + "\n");
+
+    auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri(nginx.Url("/")), 1);
+    auto info = content_update_test::InfoFor("big", "big.bundle", body);
+    EXPECT_EQ(downloader->GetDownloadSize({info}), 200'000);
+    auto result = downloader->DownloadBundles({info});
+    ASSERT_TRUE(StepUntilDone(result));
+    EXPECT_TRUE(result->Result()) << ErrorOf(result);
+    EXPECT_EQ(ferlow_test::ReadFile(Storable("big.bundle")), body);
+    head.reset();
+    EXPECT_TRUE(StepUntil([&] { return nginx.AccessLog().find("206 200000") != std::string::npos; }))
+        << nginx.AccessLog();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_update/util_md5.hpp"
 #include "content_update/web_request_downloader.hpp"
 #include "engine/application.hpp"
 #include "engine/debug.hpp"
@@ -76,6 +77,13 @@ inline std::shared_ptr<framework::BundleInfo> Info(std::string name, std::string
     return info;
 }
 
+// An entry for `body` as a manifest names it: its size and MD5.
+inline std::shared_ptr<framework::BundleInfo> InfoFor(std::string name, std::string filename, const std::string& body) {
+    auto info = Info(std::move(name), std::move(filename), static_cast<int64_t>(body.size()));
+    info->Hash = Script::Utility::UtilMd5::md5(body);
+    return info;
+}
+
 inline std::string Pattern(size_t size, char seed = 'A') {
     std::string text(size, '\0');
     for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + i % 23);
@@ -101,8 +109,11 @@ inline ferlow_test::HttpTestServer::Response CutShort(std::string body, size_t a
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    std::shared_ptr<WebRequestDownloader> Make(int maxTaskCount = 0) {
-        return std::make_shared<WebRequestDownloader>(framework::Uri(server.Url("/")), maxTaskCount);
+    // No retries unless a test asks: a failure is then final at once.
+    std::shared_ptr<WebRequestDownloader> Make(int maxTaskCount = 0, int retries = 0) {
+        auto d = std::make_shared<WebRequestDownloader>(framework::Uri(server.Url("/")), maxTaskCount);
+        d->SetRetryCount(retries);
+        return d;
     }
     std::string Storable(const std::string& rel = {}) const { return framework::BundleFolders::StorableFolder() + rel; }
 

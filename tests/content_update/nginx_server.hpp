@@ -23,8 +23,9 @@ public:
     static constexpr const char* kBinary = "/usr/sbin/nginx";
     static bool Available() { return ::access(kBinary, X_OK) == 0; }
 
-    // `prefix` holds the config, logs and nginx's temporary folders.
-    NginxServer(const std::filesystem::path& root, const std::filesystem::path& prefix)
+    // `prefix` holds the config, logs and nginx's temporary folders. With
+    // `accessLog`, each answer's status and body bytes go to AccessLog().
+    NginxServer(const std::filesystem::path& root, const std::filesystem::path& prefix, bool accessLog = false)
         : prefix_(prefix), port_(ferlow_test::HttpTestServer::UnusedPort()) {
         std::filesystem::create_directories(prefix_);
         const std::string config = (prefix_ / "nginx.conf").string();
@@ -38,7 +39,9 @@ public:
                 << "error_log " << (prefix_ / "error.log").string() << " warn;\n"
                 << "events { worker_connections 1024; }\n"
                 << "http {\n"
-                << "  access_log off;\n"
+                << (accessLog ? "  log_format counts '$status $body_bytes_sent';\n  access_log " +
+                                    (prefix_ / "access.log").string() + " counts;\n"
+                              : std::string("  access_log off;\n"))
                 << "  sendfile on;\n"
                 << "  keepalive_requests 100000;\n"
                 << "  default_type application/octet-stream;\n"
@@ -74,6 +77,11 @@ public:
 
     bool Ready() const { return ready_; }
     uint16_t Port() const { return port_; }
+    // One line per answer: "<status> <body bytes>" (with `accessLog` only).
+    std::string AccessLog() const {
+        std::ifstream in(prefix_ / "access.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     std::string ErrorLog() const {
         std::ifstream in(prefix_ / "error.log");

@@ -12,6 +12,7 @@
 #include "framework/resources/bundle_script_loader.hpp"
 #include "framework/resources/resource_service.hpp"
 #include "framework/resources/resources_fixture.hpp"
+#include "command_run.hpp"
 #include "host/app_package.hpp"
 #include "host/commands.hpp"
 #include "startup/ferlow_bundle_loader_builder.hpp"
@@ -25,24 +26,11 @@ namespace {
 const std::string kMain = "return { awake = function() print('awake') end }\n";
 const std::string kLogin = "return 'login'\n";
 
-struct PackRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using PackRun = host_test::CommandRun;
 
 PackRun Pack(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ferlow", "pack"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    CLI::App app{"ferlow"};
-    PackRun run;
-    host::AddPackCommand(app, run.exitCode);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    app.parse(static_cast<int>(argv.size()), argv.data());
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
-    return run;
+    args.insert(args.begin(), "pack");
+    return host_test::Ferlow(std::move(args));
 }
 
 class PackCommandTest : public ResourcesTest {

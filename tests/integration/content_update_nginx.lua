@@ -2,6 +2,10 @@
 --   update BASE_URL      the whole content update, as a game script drives it
 --   restart FOLDER       the next start: the saved manifest is the latest and the
 --                        new bundles sit in the storable FOLDER, intact
+--   slow-update BASE_URL the update slowed down, so that a kill lands inside it
+--   check-complete FOLDER the latest manifest is the shipped one (1) or the new
+--                        one (2), and every bundle it names is there, whole (MD5
+--                        and size), in FOLDER or the package ($FERLOW_PKG)
 local mode, value = arg[1], arg[2]
 
 local function check(cond, what)
@@ -47,6 +51,32 @@ elseif mode == "restart" then
         end
     end
     check(fresh == 2, "both new bundles named by the manifest")
+elseif mode == "slow-update" then
+    local d = Script.Downloader.WebRequestDownloader(value, 2)
+    d.MaxBytesPerSecond = 6 * 1024 * 1024
+    d.RetryDelay = 0.05
+    local manifest = host.await(d:DownloadManifest(manifestName))
+    local list = host.await(d:GetDownloadList(manifest))
+    check(host.await(d:DownloadBundles(list)) == true, "bundles downloaded")
+    check(d:SaveManifest(manifestName, manifest) == true, "manifest saved")
+    print("updated")
+elseif mode == "check-complete" then
+    local latest = Framework.BundleManifest.LoadLatest("app")
+    check(latest.Version == 1 or latest.Version == 2, "latest version " .. latest.Version)
+    for _, info in ipairs(latest:GetAll()) do
+        local path = value .. info.Filename
+        local f = io.open(path, "rb")
+        if not f then  -- shipped with the package
+            path = os.getenv("FERLOW_PKG") .. "/StreamingAssets/bundles/" .. info.Filename
+            f = io.open(path, "rb")
+        end
+        check(f ~= nil, info.Filename .. " missing for version " .. latest.Version)
+        local size = f:seek("end")
+        f:close()
+        check(size == info.FileSize, info.Filename .. " size " .. size)
+        check(Script.Utility.UtilMd5.md5file(path) == info.Hash, info.Filename .. " intact")
+    end
+    print("version " .. latest.Version)
 else
-    error("usage: update BASE_URL | restart FOLDER")
+    error("usage: update BASE_URL | restart FOLDER | slow-update BASE_URL | check-complete FOLDER")
 end

@@ -6,25 +6,7 @@
 set -euo pipefail
 ferlow=$(realpath "$1")
 src=$(realpath "$2")
-nginx=/usr/sbin/nginx
-if [ ! -x "$nginx" ]; then
-  echo "nginx is not installed: skipped"
-  exit 0
-fi
-
-tmp=$(mktemp -d)
-nginx_pid=
-cleanup() {
-  if [ -n "$nginx_pid" ]; then
-    kill -QUIT "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Test-only cipher settings (never a product's).
-export FERLOW_BUNDLE_KEY=0123456789abcdef FERLOW_BUNDLE_IV=fedcba9876543210
+source "$src/tests/integration/nginx_peer.bash"  # $tmp, nginx, cipher settings
 
 mkdir -p "$tmp/src/Assets/LuaScripts/app" "$tmp/src/Assets/UI" "$tmp/src/Assets/News" "$tmp/src/Assets/Extra"
 echo 'return { awake = function() end }' > "$tmp/src/Assets/LuaScripts/app/main.lua"
@@ -44,42 +26,11 @@ cat > "$tmp/src/v2.json" <<'JSON'
   {"name": "extra", "variant": "hd", "assets": ["Assets/Extra/*.bytes"]}]}
 JSON
 
-pkg="$tmp/pkg"
-mkdir -p "$pkg"
-cat > "$pkg/app.json" <<'JSON'
-{"productName": "Update Test", "identifier": "com.ferlow.updatetest", "version": "1.0",
- "companyName": "Ferlow", "firstScene": "Main"}
-JSON
-"$ferlow" pack "$tmp/src/v1.json" -o "$pkg/StreamingAssets/bundles" > /dev/null
-"$ferlow" pack "$tmp/src/v2.json" -o "$tmp/www" > /dev/null
+pack_versions "Update Test" com.ferlow.updatetest
 printf '2\n' > "$tmp/www/version.txt"
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$tmp/nginx"
-{
-  [ "$(id -u)" = 0 ] && echo "user root;"  # a root master's workers could not read the private folder otherwise
-  cat <<CONF
-worker_processes 1;
-pid $tmp/nginx/nginx.pid;
-error_log $tmp/nginx/error.log warn;
-events { worker_connections 256; }
-http {
-  access_log off;
-  default_type application/octet-stream;
-  server {
-    listen 127.0.0.1:$port;
-    root $tmp/www;
-  }
-}
-CONF
-} > "$tmp/nginx/nginx.conf"
-"$nginx" -p "$tmp/nginx/" -c "$tmp/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-for _ in $(seq 100); do
-  curl -sf -o /dev/null "http://127.0.0.1:$port/version.txt" && break
-  sleep 0.05
-done
-curl -sf -o /dev/null "http://127.0.0.1:$port/version.txt" || { cat "$tmp/nginx/error.log"; exit 1; }
+start_nginx "$tmp/www" "$tmp/nginx"
+wait_nginx version.txt || { cat "$tmp/nginx/error.log"; exit 1; }
 
 export XDG_DATA_HOME="$tmp/xdg"
 script="$src/tests/integration/content_update_nginx.lua"

@@ -27,6 +27,29 @@ check(d.MaxTaskCount >= 2 and d.MaxTaskCount % 2 == 0, "twice the processors: " 
 msg = failure(function() d.BaseUri = "file:///x/jar:file:/y" end)
 check(msg:find("Invalid uri:file:///x/jar:file:/y", 1, true), msg)
 check(d.BaseUri == "https://cdn.example.com/game", "a refused address keeps the old one")
+msg = failure(function() d.BaseUri = "http://" end)
+check(msg:find("Invalid uri:http://", 1, true), "an address without a host: " .. msg)
+check(d.StallTimeout == 60, "stall time-out default: " .. tostring(d.StallTimeout))
+d.StallTimeout = 2.5
+check(d.StallTimeout == 2.5, "stall time-out set")
+
+-- Resilience settings.
+d.Mirrors = {"https://mirror-a.example.com/game/", "http://mirror-b.example.com/"}
+check(#d.Mirrors == 2 and d.Mirrors[2] == "http://mirror-b.example.com/", "mirrors")
+msg = failure(function() d.Mirrors = {"https://ok.example.com/", "ws://no.example.com/"} end)
+check(msg:find("Invalid uri:ws://no.example.com/", 1, true) and #d.Mirrors == 2, "a refused mirror list: " .. msg)
+check(d.RetryCount == 3 and d.RetryDelay == 0.5 and d.MaxBytesPerSecond == 0, "retry and budget defaults")
+d.RetryCount, d.RetryDelay, d.MaxBytesPerSecond = 5, 2, 65536
+check(d.RetryCount == 5 and d.RetryDelay == 2 and d.MaxBytesPerSecond == 65536, "retry and budget set")
+
+-- nil is no list: the result fails, as GetDownloadList(nil) does.
+for _, op in ipairs({"DownloadBundles", "GetDownloadList"}) do
+    local r = d[op](d, nil)
+    host.frames(1)
+    check(r.IsDone and r.IsFailed, op .. "(nil) fails its result")
+    msg = failure(host.await, r)
+    check(msg:find("ArgumentNullException", 1, true), op .. ": " .. msg)
+end
 
 -- Local files as the content server.
 local function write(path, text)
@@ -54,6 +77,7 @@ check(info.FullName == "ui.hd" and info.FileSize == 10 and info.Hash == "abc", "
 
 local list = host.await(local_:GetDownloadList(manifest))
 check(#list == 1 and list[1].Filename == "ferlow-test-absent/ui.hd.bundle", "the missing bundle is listed")
+check(local_:GetDownloadSize(list) == 10, "bytes to fetch: " .. local_:GetDownloadSize(list))
 
 write(manifestPath, "not json")
 local bad = local_:DownloadManifest(manifestName)

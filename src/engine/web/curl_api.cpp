@@ -32,6 +32,7 @@ Loaded Load() {
     bind(out.api.easy_cleanup, "curl_easy_cleanup");
     bind(out.api.easy_getinfo, "curl_easy_getinfo");
     bind(out.api.easy_init, "curl_easy_init");
+    bind(out.api.easy_pause, "curl_easy_pause");
     bind(out.api.easy_setopt, "curl_easy_setopt");
     bind(out.api.easy_strerror, "curl_easy_strerror");
     bind(out.api.global_init, "curl_global_init");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -20,6 +22,13 @@ public:
     virtual std::string PrepareError() const { return {}; }
     // The announced body size, when the source names one.
     virtual void ReceiveContentLength(uint64_t /*length*/) {}
+    // HTTP only: the final response's status and headers, before its body
+    // (not for redirects or interim responses). Returning false (or throwing)
+    // ends the request as a data-processing error with ErrorText().
+    virtual bool ReceiveResponse(long /*status*/,
+                                 const std::vector<std::pair<std::string, std::string>>& /*headers*/) {
+        return true;
+    }
     // One chunk of the body. Returning false (or throwing) ends the request
     // as a data-processing error with ErrorText().
     virtual bool ReceiveData(const char* data, size_t size) = 0;

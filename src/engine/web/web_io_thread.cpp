@@ -11,6 +11,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -88,6 +89,11 @@ struct IoThread::Impl {
         bool handlerFailed = false;
         std::string handlerError;
         SteadyClock::time_point lastActivity;
+        // The receive-speed limit: body bytes taken since `limitStart`, and
+        // while paused for it, when to go on.
+        SteadyClock::time_point limitStart;
+        uint64_t limitedBytes = 0;
+        std::optional<SteadyClock::time_point> pausedUntil;
 
         ~Job() {
             if (headers) Curl().slist_free_all(headers);
@@ -154,6 +160,7 @@ struct IoThread::Impl {
             if (!TakeCommands()) break;
             int running = 0;
             Curl().multi_perform(multi, &running);
+            ResumePaused();
             ReapNetworkJobs();
             ServiceLocalJobs();
             CheckStalls();
@@ -198,8 +205,14 @@ struct IoThread::Impl {
         if (!anyNetwork) return kIdlePollMs;
         long curlTimeout = -1;
         Curl().multi_timeout(multi, &curlTimeout);
-        if (curlTimeout < 0 || curlTimeout > kBusyPollMs) return kBusyPollMs;
-        return static_cast<int>(curlTimeout);
+        long timeout = curlTimeout < 0 || curlTimeout > kBusyPollMs ? kBusyPollMs : curlTimeout;
+        const auto now = SteadyClock::now();
+        for (auto& [key, job] : jobs) {
+            if (!job->pausedUntil) continue;
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*job->pausedUntil - now).count();
+            timeout = std::min<long>(timeout, std::max<long>(0, left));
+        }
+        return static_cast<int>(timeout);
     }
 
     // Completes the handler, then publishes the outcome. A handler that cannot
@@ -332,6 +345,19 @@ struct IoThread::Impl {
             curl_off_t announced = -1;
             Curl().easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             bool redirect = status >= 300 && status < 400;
+            if (status >= 200 && !redirect) {
+                bool accepted = false;
+                try {
+                    accepted = job.transfer->handler->ReceiveResponse(status, job.responseHeaders);
+                    if (!accepted) job.handlerError = job.transfer->handler->ErrorText();
+                } catch (const std::exception& e) {
+                    job.handlerError = e.what();
+                }
+                if (!accepted) {
+                    job.handlerFailed = true;
+                    return 0;
+                }
+            }
             if (announced >= 0 && !redirect) {
                 job.transfer->contentLength.store(announced, std::memory_order_release);
                 try {
@@ -350,7 +376,30 @@ struct IoThread::Impl {
         Job& job = *static_cast<Job*>(user);
         size_t length = size * count;
         job.lastActivity = SteadyClock::now();
+        if (const int64_t rate = job.transfer->settings.maxReceiveBytesPerSecond; rate > 0) {
+            // Ahead of the allowed average: curl keeps this chunk and hands it
+            // over again once ResumePaused lets the transfer go on.
+            const double due = static_cast<double>(job.limitedBytes + length) / static_cast<double>(rate);
+            const auto at = job.limitStart + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(due));
+            if (job.limitedBytes > 0 && at > job.lastActivity) {
+                job.pausedUntil = at;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            job.limitedBytes += length;
+        }
         return Deliver(job, data, length) ? length : CURL_WRITEFUNC_ERROR;
+    }
+
+    void ResumePaused() {
+        const auto now = SteadyClock::now();
+        std::vector<Job*> due;
+        for (auto& [key, job] : jobs)
+            if (job->pausedUntil && *job->pausedUntil <= now) due.push_back(job.get());
+        for (Job* job : due) {
+            job->pausedUntil.reset();
+            job->lastActivity = now;  // waiting for the limit is no stall
+            Curl().easy_pause(job->easy, CURLPAUSE_CONT);
+        }
     }
 
     void BeginNetwork(Transfer* key, Job& job) {
@@ -358,6 +407,7 @@ struct IoThread::Impl {
         job.easy = Curl().easy_init();
         if (!job.easy) return Finish(key, WebRequestResult::ConnectionError, "curl_easy_init failed");
         CURL* easy = job.easy;
+        job.limitStart = SteadyClock::now();
         Curl().easy_setopt(easy, CURLOPT_URL, t.url.c_str());
         Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -419,7 +469,7 @@ struct IoThread::Impl {
         std::vector<std::pair<Transfer*, double>> stalled;
         for (auto& [key, job] : jobs) {
             double limit = job->transfer->settings.stallTimeoutSeconds;
-            if (!job->easy || limit <= 0) continue;
+            if (!job->easy || limit <= 0 || job->pausedUntil) continue;
             if (std::chrono::duration<double>(now - job->lastActivity).count() >= limit)
                 stalled.emplace_back(key, limit);
         }
@@ -431,11 +481,21 @@ struct IoThread::Impl {
 
 namespace {
 
+// A few I/O threads share the transfers, each request staying on the one it
+// started on: a transfer's own work (curl, writing and digesting its body) is
+// serial, so one thread for every transfer made a set of large downloads wait
+// on a single core.
+size_t PoolSize() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores / 2, 1, 4);
+}
+
 std::mutex g_shared_mutex;
-std::shared_ptr<IoThread> g_shared;
+std::vector<std::shared_ptr<IoThread>> g_shared;
+size_t g_next = 0;
 
 void ReleaseShared() {
-    std::shared_ptr<IoThread> last;
+    std::vector<std::shared_ptr<IoThread>> last;
     {
         std::lock_guard lock(g_shared_mutex);
         last.swap(g_shared);
@@ -446,15 +506,17 @@ void ReleaseShared() {
 
 std::shared_ptr<IoThread> IoThread::Shared() {
     std::lock_guard lock(g_shared_mutex);
-    if (!g_shared) {
-        g_shared = std::make_shared<IoThread>();
+    if (g_shared.empty()) g_shared.resize(PoolSize());
+    std::shared_ptr<IoThread>& slot = g_shared[g_next++ % g_shared.size()];
+    if (!slot) {
+        slot = std::make_shared<IoThread>();
         // Registered after libcurl has started OpenSSL, so at exit this runs
-        // before OpenSSL's own clean-up: the I/O thread is joined while
-        // OpenSSL can still free the state the thread's TLS work left.
+        // before OpenSSL's own clean-up: the I/O threads are joined while
+        // OpenSSL can still free the state their TLS work left.
         static std::once_flag atExit;
         std::call_once(atExit, [] { std::atexit(ReleaseShared); });
     }
-    return g_shared;
+    return slot;
 }
 
 IoThread::IoThread() : impl_(std::make_unique<Impl>()) {}

@@ -1,7 +1,7 @@
 #pragma once
-// The one thread that drives every web request: HTTP(S) through a curl multi
-// handle, and local file and zip reads in blocks between network rounds.
-// Other threads talk to it only through its command queue.
+// A thread that drives web requests: HTTP(S) through a curl multi handle, and
+// local file and zip reads in blocks between network rounds. Other threads
+// talk to it only through its command queue.
 #include <memory>
 
 namespace engine::web {
@@ -10,8 +10,10 @@ struct Transfer;
 
 class IoThread {
 public:
-    // The process's I/O thread, started on first use. Requests hold the
-    // pointer so the thread outlives every request that may still abort.
+    // One of the process's I/O threads (at most four, half the processors),
+    // taken in turn and each started on first use. A request keeps the one it
+    // got for its whole life, so the thread outlives every request that may
+    // still abort.
     static std::shared_ptr<IoThread> Shared();
 
     IoThread();

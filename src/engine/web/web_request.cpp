@@ -70,6 +70,11 @@ void WebRequest::SetStallTimeout(double seconds) {
     settings_.stallTimeoutSeconds = seconds;
 }
 
+void WebRequest::SetMaxReceiveSpeed(int64_t bytesPerSecond) {
+    if (transfer_) throw InvalidOperationException("The receive speed cannot be changed after the request was sent");
+    settings_.maxReceiveBytesPerSecond = bytesPerSecond;
+}
+
 WebRequestOperation WebRequest::SendWebRequest() {
     if (transfer_) throw InvalidOperationException("The request has already been sent");
     io_ = web::IoThread::Shared();

@@ -36,6 +36,8 @@ struct WebRequestSettings {
     // Longest time without receiving any byte, counted from the start of the
     // request; 0 or less: never.
     double stallTimeoutSeconds = 60.0;
+    // Average body bytes per second this transfer may receive; 0 or less: no limit.
+    int64_t maxReceiveBytesPerSecond = 0;
 };
 
 // What SendWebRequest hands back: poll it per frame like the request itself.
@@ -73,6 +75,7 @@ public:
     void SetRequestHeader(std::string name, std::string value);
     void SetConnectTimeout(double seconds);
     void SetStallTimeout(double seconds);
+    void SetMaxReceiveSpeed(int64_t bytesPerSecond);
     const WebRequestSettings& Settings() const { return settings_; }
 
     // Starts the transfer. A request is sent once (InvalidOperationException).
