@@ -65,7 +65,7 @@ int RunApp(const RunCommandOptions& options) {
         bool has_launcher = false;
         for (auto& r : roots) has_launcher = has_launcher || r->GetComponentInChildren<Script::Launcher>(true);
         auto scene = eng.CreateScene(name.empty() ? pkg.firstScene : name);
-        for (auto& r : roots) scene->AddRoot(r);
+        scene->AddRoots(roots);
         if (!has_launcher)
             engine::Debug::LogError(scene_file + ": the first scene has no Script.Launcher, so nothing starts the game");
     } catch (const std::exception& e) {
