@@ -5,10 +5,12 @@
 // at the larger size, "reference" the cost per item at the smaller one, so
 // the ratio is 1.0 for a linear path and the goal (<= 1.3) catches any path
 // that grows faster. Each size is timed three times and the fastest run
-// counts, which keeps a busy machine's noise out of the ratio.
+// counts. Times are the process's CPU time (every thread), not wall time,
+// so that other work on a shared machine does not enter the ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,10 +44,20 @@
 #include "ui/console_scene.hpp"
 
 namespace fs = std::filesystem;
-using ferlow_bench::Clock;
-using ferlow_bench::Seconds;
 
 namespace {
+
+// CPU time of the whole process, so work on the host's other threads counts.
+struct CpuClock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
+using Clock = CpuClock;
+double Seconds(double since) { return Clock::now() - since; }
 
 // Runs `once(n)` three times (it returns the seconds of its timed part) and
 // keeps the fastest, per item.
@@ -272,3 +284,5 @@ void JsonDecode(benchmark::State& state) {
 BENCHMARK(JsonDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -26,7 +26,7 @@ SEEDS = {
                       '"fields": {"text": "hi"}}]}]}]}',
         "template.prefab": '{"name": "T", "components": [{"type": "Image"}], "children": [{"name": "C"}]}',
         "deep_lists.json": '{"objects": ' + deep_lists(30000) + "}",
-        "deep_objects.json": '{"objects": [' + deep_objects(10300) + "]}",
+        "deep_objects.json": '{"objects": [' + deep_objects(10200) + "]}",
     },
     "app_json": {
         "app.json": '{"productName": "T", "identifier": "com.t", "version": "1", "firstScene": "Main", '

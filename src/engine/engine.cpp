@@ -155,7 +155,12 @@ void Engine::UnloadScene(Scene* scene) {
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == scene; });
     if (it == scenes_.end()) return;
     auto keep = *it;
-    for (auto& root : keep->Roots()) DestroyImmediate(root.get());
+    // Every root is marked first and all are freed in one pass, as at
+    // shutdown: freeing one root at a time would walk the root list once per
+    // root (and change the list under this loop).
+    auto roots = keep->Roots();
+    for (auto& root : roots) Destroy(root.get());
+    FreeDestroyed();
     keep->loaded_ = false;
     NoteTreeChange();
     scenes_.erase(std::find(scenes_.begin(), scenes_.end(), keep));

@@ -232,3 +232,21 @@ TEST_F(LifecycleTest, AddedRootsAreAllInTheSceneBeforeTheFirstAwake) {
         EXPECT_EQ(order, (std::vector<std::string>{"first", "middle", "last"}));
     }
 }
+
+TEST_F(LifecycleTest, UnloadingASceneDestroysEveryRootInOrder) {
+    auto s = eng.CreateScene("U");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+        auto go = GameObject::Create("r" + std::to_string(i), s.get());
+        go->AddComponent<Recorder>()->tag = "r" + std::to_string(i);
+        expected.push_back("r" + std::to_string(i) + ".OnDestroy");
+    }
+    g_events.clear();
+    eng.UnloadScene(s.get());
+    std::vector<std::string> destroyed;
+    for (auto& e : g_events)
+        if (e.find(".OnDestroy") != std::string::npos) destroyed.push_back(e);
+    EXPECT_EQ(destroyed, expected);
+    EXPECT_TRUE(s->Roots().empty());
+    EXPECT_FALSE(s->IsLoaded());
+}
