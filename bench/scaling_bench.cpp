@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "bench_support.hpp"
+#include "download_list_manifest.hpp"
 #include "content_update/web_request_downloader.hpp"
 #include "engine/application.hpp"
 #include "engine/component_registry.hpp"
@@ -239,20 +240,7 @@ void DownloadList(benchmark::State& state) {
         QuietEngine q;
         engine::Application::SetFolders((dir / "data").string(), (dir / "persist").string(),
                                         (dir / "shipped").string(), (dir / "cache").string());
-        const std::string storable = framework::BundleFolders::StorableFolder();
-        std::vector<framework::BundleInfoPtr> infos;
-        for (int i = 0; i < n; ++i) {
-            auto info = std::make_shared<framework::BundleInfo>();
-            info->Name = fmt::format("b{}", i);
-            info->Filename = fmt::format("d{}/b{}.bundle", i % 100, i);
-            info->FileSize = 1;
-            if (i % 2 == 0) {
-                fs::create_directories(fs::path(storable + info->Filename).parent_path());
-                std::ofstream(storable + info->Filename) << "x";
-            }
-            infos.push_back(info);
-        }
-        auto manifest = std::make_shared<framework::BundleManifest>(1, "", infos);
+        auto manifest = ferlow_bench::HalfPresentManifest(n);
         auto downloader =
             std::make_shared<Script::Downloader::WebRequestDownloader>(framework::Uri("http://127.0.0.1/"), 1);
         auto start = Clock::now();

@@ -431,8 +431,8 @@ void Engine::SendApplicationPause(bool paused) {
 // ---- instantiate -----------------------------------------------------------
 
 namespace {
-std::shared_ptr<GameObject> CloneTree(const GameObject& original, ReferenceMap& map,
-                                      std::vector<Component*>& cloned) {
+// One object and its components, outside any tree.
+std::shared_ptr<GameObject> CloneObject(const GameObject& original, ReferenceMap& map, std::vector<Component*>& cloned) {
     auto copy = GameObject::Create(original.Name());
     copy->SetActive(original.activeSelf());
     map.Add(&original, copy);
@@ -452,12 +452,29 @@ std::shared_ptr<GameObject> CloneTree(const GameObject& original, ReferenceMap& 
         map.Add(c.get(), cc);
         cloned.push_back(cc.get());
     }
-    for (auto& child : original.transform()->Children()) {
-        if (child->IsDestroyed()) continue;
-        auto child_copy = CloneTree(*child, map, cloned);
-        child_copy->transform()->AttachBuiltChildTo(*copy->transform());
-    }
     return copy;
+}
+
+// The whole tree, without recursion: each object's children are copied in
+// order and linked under its copy, then their own children in turn.
+std::shared_ptr<GameObject> CloneTree(const GameObject& original, ReferenceMap& map,
+                                      std::vector<Component*>& cloned) {
+    auto root = CloneObject(original, map, cloned);
+    std::vector<std::pair<const GameObject*, GameObject*>> stack{{&original, root.get()}};
+    std::vector<std::pair<const GameObject*, GameObject*>> made;
+    while (!stack.empty()) {
+        auto [from, to] = stack.back();
+        stack.pop_back();
+        made.clear();
+        for (auto& child : from->transform()->Children()) {
+            if (child->IsDestroyed()) continue;
+            auto child_copy = CloneObject(*child, map, cloned);
+            child_copy->transform()->AttachBuiltChildTo(*to->transform());
+            made.emplace_back(child.get(), child_copy.get());
+        }
+        stack.insert(stack.end(), made.rbegin(), made.rend());
+    }
+    return root;
 }
 }  // namespace
 

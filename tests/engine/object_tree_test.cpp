@@ -3,6 +3,7 @@
 #include "engine/component_registry.hpp"
 #include "engine/engine.hpp"
 #include "engine/object_tree.hpp"
+#include "engine/reference_map.hpp"
 
 using namespace engine;
 
@@ -13,6 +14,10 @@ struct Holder : Cloneable<Holder, Behaviour> {
     std::weak_ptr<Holder> peer;
     std::string label;
     int count = 0;
+    void RemapReferences(const ReferenceMap& map) override {
+        target = map.Map(target);
+        peer = map.Map(peer);
+    }
 };
 
 void RegisterHolder() {
@@ -128,7 +133,18 @@ TEST(ObjectTree, DeepChainIsBuiltWokenAndFreedWithoutRecursion) {
     EXPECT_EQ(go->GetComponent<Holder>()->count, kDepth);
     EXPECT_TRUE(go->GetComponent<Holder>()->isActiveAndEnabled()) << "the deepest object woke";
     EXPECT_EQ(roots[0]->GetComponentsInChildren<Holder>().size(), static_cast<size_t>(kDepth));
+    // A copy of the chain (as a template is instantiated) keeps its shape and
+    // its inner references.
+    auto copy = Engine::Instantiate(*roots[0]);
+    GameObject* c = copy.get();
+    for (int i = 1; i < kDepth; ++i) {
+        ASSERT_EQ(c->transform()->childCount(), 1) << "copy level " << i;
+        GameObject* child = c->transform()->GetChild(0)->gameObject();
+        ASSERT_EQ(child->GetComponent<Holder>()->target.lock().get(), c) << "copy level " << i;
+        c = child;
+    }
     roots.clear();
+    copy.reset();
     eng.UnloadScene(scene.get());
 }
 
