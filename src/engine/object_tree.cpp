@@ -1,7 +1,7 @@
 #include "engine/object_tree.hpp"
 
 #include <fstream>
-#include <map>
+#include <unordered_map>
 #include <sstream>
 
 #include "engine/component_registry.hpp"
@@ -65,14 +65,15 @@ public:
     void Resolve() {
         resolver_.lookup = [this](int id, const std::string& component,
                                   const std::string&) -> std::shared_ptr<Object> {
-            if (component.empty()) {
-                auto it = by_id_.find(id);
-                return it == by_id_.end() ? nullptr : it->second;
+            auto it = by_id_.find(id);
+            if (it == by_id_.end()) return nullptr;
+            if (component.empty()) return it->second->SharedFromThis();
+            // By the type's registered name or its own name, first match in
+            // the object's order.
+            for (auto& c : it->second->Components()) {
+                if (component == c->TypeName()) return c;
+                if (auto a = aliases_.find(c.get()); a != aliases_.end() && a->second == component) return c;
             }
-            auto it = components_by_id_.find(id);
-            if (it == components_by_id_.end()) return nullptr;
-            for (auto& [type, c] : it->second)
-                if (type == component || component == c->TypeName()) return c;
             return nullptr;
         };
         resolver_.Run();
@@ -103,13 +104,10 @@ private:
             name = it->value.GetString();
         }
         auto go = GameObject::Create(name);
-        int id = 0;
-        bool has_id = false;
         if (auto it = node.FindMember("id"); it != node.MemberEnd()) {
             if (!it->value.IsInt()) Fail(place(".id"), "expected an integer");
-            id = it->value.GetInt();
-            has_id = true;
-            if (!by_id_.emplace(id, go).second) Fail(place(".id"), "duplicate object id " + std::to_string(id));
+            int id = it->value.GetInt();
+            if (!by_id_.emplace(id, go.get()).second) Fail(place(".id"), "duplicate object id " + std::to_string(id));
         }
         if (auto it = node.FindMember("active"); it != node.MemberEnd()) {
             if (!it->value.IsBool()) Fail(place(".active"), "expected true or false");
@@ -117,10 +115,7 @@ private:
         }
         if (auto it = node.FindMember("components"); it != node.MemberEnd()) {
             if (!it->value.IsArray()) Fail(place(".components"), "expected a list");
-            for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) {
-                auto component = BuildComponent(*go, it->value[i], step, i);
-                if (has_id) components_by_id_[id].emplace_back(component.first, component.second);
-            }
+            for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) BuildComponent(*go, it->value[i], step, i);
         }
         if (auto it = node.FindMember("children"); it != node.MemberEnd()) {
             if (!it->value.IsArray()) Fail(place(".children"), "expected a list");
@@ -129,8 +124,7 @@ private:
         return go;
     }
 
-    std::pair<std::string, std::shared_ptr<Component>> BuildComponent(GameObject& go, const rapidjson::Value& cnode,
-                                                                      size_t step, rapidjson::SizeType index) {
+    void BuildComponent(GameObject& go, const rapidjson::Value& cnode, size_t step, rapidjson::SizeType index) {
         auto cplace = [this, step, index](const char* suffix = "") {
             return PlaceOf(step) + ".components[" + std::to_string(index) + "]" + suffix;
         };
@@ -165,14 +159,16 @@ private:
             Fail(cplace(".fields"), e.what());
         }
         reader.RequireAllRead(type);
-        return {std::move(type), std::move(component)};
+        if (type != component->TypeName()) aliases_.emplace(component.get(), std::move(type));
     }
 
     std::string file_;
     std::vector<Step> steps_;
     ReferenceResolver resolver_;
-    std::map<int, std::shared_ptr<GameObject>> by_id_;
-    std::map<int, std::vector<std::pair<std::string, std::shared_ptr<Component>>>> components_by_id_;
+    // The built objects by id (the tree being built holds them), and the
+    // registered names of components whose own type name differs.
+    std::unordered_map<int, GameObject*> by_id_;
+    std::unordered_map<const Component*, std::string> aliases_;
 };
 
 rapidjson::Document ReadTreeJson(const std::string& json, const std::string& file) {
