@@ -4,8 +4,8 @@
 // consoles, long download lists, big JSON texts). "ours" is the cost per item
 // at the larger size, "reference" the cost per item at the smaller one, so
 // the ratio is 1.0 for a linear path and the goal (<= 1.3) catches any path
-// that grows faster. Each size is timed three times and the fastest run
-// counts. Times are the process's CPU time (every thread), not wall time,
+// that grows faster. The smaller size is run ten times in a batch, the
+// larger once, and the fastest of three batches counts. Times are the process's CPU time (every thread), not wall time,
 // so that other work on a shared machine does not enter the ratio.
 #include <benchmark/benchmark.h>
 
@@ -60,19 +60,25 @@ struct CpuClock {
 using Clock = CpuClock;
 double Seconds(double since) { return Clock::now() - since; }
 
-// Runs `once(n)` three times (it returns the seconds of its timed part) and
-// keeps the fastest, per item.
-double PerItemMicros(const std::function<double(int)>& once, int n) {
+// The cost per item of `once(n)` (which returns the seconds of its timed
+// part), run `runs` times back to back; the fastest of three such batches.
+double PerItemMicros(const std::function<double(int)>& once, int n, int runs) {
     double best = 1e30;
-    for (int i = 0; i < 3; ++i) best = std::min(best, once(n));
-    return best * 1e6 / n;
+    for (int i = 0; i < 3; ++i) {
+        double total = 0;
+        for (int r = 0; r < runs; ++r) total += once(n);
+        best = std::min(best, total);
+    }
+    return best * 1e6 / (static_cast<double>(n) * runs);
 }
 
+// The smaller size runs ten times per batch, so both sizes handle as many
+// items in all and warm-up and allocator effects weigh the same on each.
 void ReportScaling(benchmark::State& state, const std::function<double(int)>& once, int small, const char* what) {
     double per_small = 0, per_large = 0;
     for (auto _ : state) {
-        per_small = PerItemMicros(once, small);
-        per_large = PerItemMicros(once, small * 10);
+        per_small = PerItemMicros(once, small, 10);
+        per_large = PerItemMicros(once, small * 10, 1);
     }
     ferlow_bench::ReportVsReference(state, per_large, per_small, 1.3,
                                     fmt::format("{}: us per item at {} vs {}", what, small * 10, small));
