@@ -1,6 +1,6 @@
-// Scene and template text from anywhere: parsed, built into objects, put
-// into a scene of a running engine (so behaviours wake), stepped one frame
-// and unloaded. Only the engine's own errors may come out.
+// Scene and template text from anywhere: parsed, built into objects (a
+// template also copied), put into a scene of a running engine (so behaviours
+// wake), stepped one frame and unloaded. Only the engine's own errors may come out.
 #include <cstdint>
 #include <string>
 
@@ -20,7 +20,10 @@ engine::Engine& TheEngine() {
     return *eng;
 }
 
-void Exercise(engine::Engine& eng, std::vector<std::shared_ptr<engine::GameObject>> roots) {
+void Exercise(engine::Engine& eng, std::vector<std::shared_ptr<engine::GameObject>> roots, bool copy) {
+    // A template is copied as a game instantiates it (no scene is loaded
+    // yet, so the copy stays outside until the roots go in together).
+    if (copy) roots.push_back(engine::Engine::Instantiate(*roots.front()));
     auto scene = eng.CreateScene("fuzz");
     scene->AddRoots(roots);
     roots.clear();
@@ -34,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto& eng = TheEngine();
     std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        Exercise(eng, engine::ObjectTree::ParseScene(text, "fuzz.json"));
+        Exercise(eng, engine::ObjectTree::ParseScene(text, "fuzz.json"), false);
     } catch (const engine::Exception&) {
     }
     try {
-        Exercise(eng, {engine::ObjectTree::ParseTemplate(text, "fuzz.prefab")});
+        Exercise(eng, {engine::ObjectTree::ParseTemplate(text, "fuzz.prefab")}, true);
     } catch (const engine::Exception&) {
     }
     return 0;
