@@ -42,6 +42,12 @@ public:
             Frame& top = stack.back();
             if (!top.go) {
                 top.go = BuildObject(*top.node, top.step, top.children);
+                // Linked under its parent as soon as it is made, before its own
+                // children: a placement that follows the parent (a stretched
+                // rectangle) is then worked out once per object rather than
+                // again for a whole subtree at every level. Nothing in a tree
+                // outside any scene is awake, so no lifecycle walk runs either.
+                if (stack.size() > 1) top.go->transform()->AttachBuiltChildTo(*stack[stack.size() - 2].go->transform());
             }
             if (top.children && top.next_child < top.children->Size()) {
                 rapidjson::SizeType i = top.next_child++;
@@ -49,15 +55,8 @@ public:
                 stack.push_back({&(*top.children)[i], steps_.size() - 1, nullptr});
                 continue;
             }
-            auto done = std::move(top.go);
+            if (stack.size() == 1) root = top.go;
             stack.pop_back();
-            if (stack.empty()) {
-                root = std::move(done);
-            } else {
-                // Nothing in a tree outside any scene is awake, so the child is
-                // linked without walking its subtree again.
-                done->transform()->AttachBuiltChildTo(*stack.back().go->transform());
-            }
         }
         return root;
     }
