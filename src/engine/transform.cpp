@@ -89,7 +89,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 void Transform::AttachBuiltChildTo(Transform& parent) {
     GameObject* go = gameObject();
-    if (!go || parent_ || go->scene_ || parent.IsChildOf(this))
+    // Only an object with children can be an ancestor of `parent`; the trees
+    // being built link childless objects, so the upward walk is skipped.
+    if (!go || parent_ || go->scene_ || &parent == this || (!children_.empty() && parent.IsChildOf(this)))
         throw InvalidOperationException("Only a root outside any scene can be attached while a tree is built.");
     Engine::NoteTreeChange();
     parent_ = &parent;
