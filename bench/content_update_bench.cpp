@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "bench_support.hpp"
+#include "download_list_manifest.hpp"
 #include "content_update/nginx_server.hpp"
 #include "content_update/range_server.hpp"
 #include "content_update/util_md5.hpp"
@@ -193,20 +194,7 @@ void DownloadListLarge(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     ferlow_test::TempDir dir;
     Host host(dir.path());
-    const std::string storable = framework::BundleFolders::StorableFolder();
-    std::vector<framework::BundleInfoPtr> infos;
-    for (int i = 0; i < count; ++i) {
-        auto info = std::make_shared<framework::BundleInfo>();
-        info->Name = fmt::format("b{}", i);
-        info->Filename = fmt::format("d{}/b{}.bundle", i % 100, i);
-        info->FileSize = 1;
-        if (i % 2 == 0) {
-            fs::create_directories(fs::path(storable + info->Filename).parent_path());
-            std::ofstream(storable + info->Filename) << "x";
-        }
-        infos.push_back(info);
-    }
-    auto manifest = std::make_shared<framework::BundleManifest>(1, "", infos);
+    auto manifest = ferlow_bench::HalfPresentManifest(count);
     auto downloader = std::make_shared<WebRequestDownloader>(framework::Uri("http://127.0.0.1/"), 1);
     size_t missing = 0;
     double seconds = 0;

@@ -40,4 +40,11 @@ run_suite asan-ubsan "$root/build/ci-asan" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 FERLOW_TARGETS="ferlow_tests_framework ferlow_tests_engine ferlow_tests_network ferlow_tests_lua ferlow_tests_bindings" \
 run_suite tsan "$root/build/ci-tsan" -R "${FERLOW_TSAN_TESTS:-Executors|WebRequest|SocketClient|Tsan}" -- \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERLOW_SANITIZE=tsan
+# The libFuzzer targets need a clang build of the whole tree (about 5 minutes
+# on four cores, more than CI can spare), so they run only when asked:
+# FERLOW_FUZZ_SECONDS=20 runs each target that long (scripts/fuzz.sh).
+if [ -n "${FERLOW_FUZZ_SECONDS:-}" ]; then
+  echo "== fuzz: ${FERLOW_FUZZ_SECONDS}s per target"
+  FERLOW_JOBS=$jobs bash "$root/scripts/fuzz.sh" "$FERLOW_FUZZ_SECONDS"
+fi
 echo "== all suites passed"

@@ -1,6 +1,7 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/application.hpp"
 #include "engine/debug.hpp"
@@ -135,6 +136,7 @@ void Engine::Shutdown() {
     }
     FreeDestroyed();
     for (auto& s : scenes_) s->loaded_ = false;
+    NoteTreeChange();
     scenes_.clear();
     shut_down_ = true;
     auto hooks = std::move(shutdown_hooks_);
@@ -154,8 +156,14 @@ void Engine::UnloadScene(Scene* scene) {
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == scene; });
     if (it == scenes_.end()) return;
     auto keep = *it;
-    for (auto& root : keep->Roots()) DestroyImmediate(root.get());
+    // Every root is marked first and all are freed in one pass, as at
+    // shutdown: freeing one root at a time would walk the root list once per
+    // root (and change the list under this loop).
+    auto roots = keep->Roots();
+    for (auto& root : roots) Destroy(root.get());
+    FreeDestroyed();
     keep->loaded_ = false;
+    NoteTreeChange();
     scenes_.erase(std::find(scenes_.begin(), scenes_.end(), keep));
 }
 
@@ -180,27 +188,63 @@ void Engine::SetLive(Behaviour* b, bool live) {
     }
 }
 
+bool Engine::StandsActive(const GameObject* go) {
+    return !go->IsDestroyed() && go->IsInLoadedScene() && go->activeInHierarchy();
+}
+
 void Engine::RefreshBehaviour(Behaviour* b) {
     GameObject* go = b->gameObject();
     if (!go || b->IsDestroyed()) return;
-    bool active = !go->IsDestroyed() && go->IsInLoadedScene() && go->activeInHierarchy();
+    RefreshBehaviour(b, StandsActive(go));
+}
+
+void Engine::RefreshBehaviour(Behaviour* b, bool standsActive) {
+    GameObject* go = b->gameObject();
+    if (!go || b->IsDestroyed()) return;
+    bool active = standsActive;
     if (active && !b->awoken_) {
+        auto changes = tree_changes_;
         b->awoken_ = true;
         Guarded([&] { b->Awake(); });
         // Awake may have changed what it stands on.
-        active = !b->IsDestroyed() && !go->IsDestroyed() && go->IsInLoadedScene() && go->activeInHierarchy();
+        if (tree_changes_ != changes) active = StandsActive(go);
+        active = active && !b->IsDestroyed() && !go->IsDestroyed();
     }
     SetLive(b, active && b->awoken_ && b->enabled_ && !b->IsDestroyed());
 }
 
 void Engine::RefreshLifecycle(GameObject* go) {
     if (!go || go->IsDestroyed()) return;
-    auto keep = go->SharedFromThis();
-    auto components = go->components_;  // copy: lifecycle code may add components
-    for (auto& c : components)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) RefreshBehaviour(b);
-    auto children = go->transform()->Children();
-    for (auto& child : children) RefreshLifecycle(child.get());
+    // Depth first, parents before children, children in order, without
+    // recursion. Each entry carries whether its object stands active, worked
+    // out from its parent's answer; it is asked afresh only when lifecycle
+    // code changed the tree since, so a deep tree is walked in linear time.
+    struct Entry {
+        std::shared_ptr<GameObject> go;
+        bool active;
+        unsigned long changes;
+    };
+    std::vector<Entry> stack;
+    stack.push_back({go->SharedFromThis(), StandsActive(go), tree_changes_});
+    std::vector<std::shared_ptr<Component>> components;
+    while (!stack.empty()) {
+        Entry e = std::move(stack.back());
+        stack.pop_back();
+        GameObject* g = e.go.get();
+        if (g->IsDestroyed()) continue;
+        bool active = e.changes == tree_changes_ ? e.active : StandsActive(g);
+        components = g->components_;  // a copy: lifecycle code may add components
+        for (auto& c : components) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (!b) continue;
+            auto changes = tree_changes_;
+            RefreshBehaviour(b, active);
+            if (tree_changes_ != changes) active = StandsActive(g);
+        }
+        auto& children = g->transform()->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({*it, active && (*it)->activeSelf(), tree_changes_});
+    }
 }
 
 void Behaviour::SetEnabled(bool enabled) {
@@ -262,12 +306,18 @@ void Engine::RunUpdates() {
 }
 
 void Engine::MarkDestroyedTree(GameObject* go) {
-    go->MarkDestroyed();
-    for (auto& c : go->components_) {
-        c->MarkDestroyed();
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) RemoveFromUpdateList(b);
+    NoteTreeChange();
+    std::vector<GameObject*> stack{go};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        g->MarkDestroyed();
+        for (auto& c : g->components_) {
+            c->MarkDestroyed();
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) RemoveFromUpdateList(b);
+        }
+        for (auto& child : g->transform()->Children()) stack.push_back(child.get());
     }
-    for (auto& child : go->transform()->Children()) MarkDestroyedTree(child.get());
 }
 
 void Engine::Destroy(Object* object) {
@@ -316,11 +366,18 @@ void Engine::FinalizeBehaviour(Behaviour* b) {
 }
 
 void Engine::FinalizeGameObject(GameObject* go) {
-    auto components = go->components_;
-    for (auto& c : components)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) FinalizeBehaviour(b);
-    auto children = go->transform()->Children();
-    for (auto& child : children) FinalizeGameObject(child.get());
+    // Parents before children, children in order, without recursion; the
+    // objects are held, since OnDestroy may drop the last other reference.
+    std::vector<std::shared_ptr<GameObject>> stack{go->SharedFromThis()};
+    while (!stack.empty()) {
+        auto g = std::move(stack.back());
+        stack.pop_back();
+        auto components = g->components_;
+        for (auto& c : components)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) FinalizeBehaviour(b);
+        auto& children = g->transform()->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
 }
 
 void Engine::FreeDestroyed() {
@@ -328,18 +385,23 @@ void Engine::FreeDestroyed() {
     for (int pass = 0; pass < 64 && !destroy_queue_.empty(); ++pass) {
         auto queue = std::move(destroy_queue_);
         destroy_queue_.clear();
-        std::vector<Scene*> touched;  // roots leave their scenes in one pass each
+        // Roots leave their scenes, and children their parents, in one pass
+        // per scene or parent at the end, keeping the order of the others.
+        std::vector<Scene*> touched_scenes;
+        std::vector<std::shared_ptr<GameObject>> touched_parents;
+        std::unordered_set<const GameObject*> leaving;
         for (auto& obj : queue) {
             if (auto go = std::dynamic_pointer_cast<GameObject>(obj)) {
                 FinalizeGameObject(go.get());
                 Transform* t = go->transform();
                 if (Transform* p = t->parent()) {
-                    auto& siblings = p->children_;
-                    siblings.erase(std::remove(siblings.begin(), siblings.end(), go), siblings.end());
-                    t->parent_ = nullptr;
+                    if (leaving.insert(go.get()).second && !p->detaching_) {
+                        p->detaching_ = true;
+                        touched_parents.push_back(p->gameObject()->SharedFromThis());
+                    }
                 } else if (go->scene_) {
-                    if (std::find(touched.begin(), touched.end(), go->scene_) == touched.end())
-                        touched.push_back(go->scene_);
+                    if (std::find(touched_scenes.begin(), touched_scenes.end(), go->scene_) == touched_scenes.end())
+                        touched_scenes.push_back(go->scene_);
                     go->scene_ = nullptr;
                 }
             } else if (auto b = std::dynamic_pointer_cast<Behaviour>(obj)) {
@@ -349,7 +411,17 @@ void Engine::FreeDestroyed() {
                 if (auto* owner = c->gameObject()) owner->RemoveComponentNow(c.get());
             }
         }
-        for (Scene* s : touched)
+        if (!touched_parents.empty() || !touched_scenes.empty()) NoteTreeChange();
+        for (auto& parent : touched_parents) {
+            Transform* p = parent->transform();
+            p->detaching_ = false;
+            std::erase_if(p->children_, [&](const std::shared_ptr<GameObject>& child) {
+                if (!leaving.count(child.get())) return false;
+                child->transform()->parent_ = nullptr;
+                return true;
+            });
+        }
+        for (Scene* s : touched_scenes)
             std::erase_if(s->roots_, [s](const std::shared_ptr<GameObject>& r) { return r->scene_ != s; });
     }
 }
@@ -367,8 +439,8 @@ void Engine::SendApplicationPause(bool paused) {
 // ---- instantiate -----------------------------------------------------------
 
 namespace {
-std::shared_ptr<GameObject> CloneTree(const GameObject& original, ReferenceMap& map,
-                                      std::vector<Component*>& cloned) {
+// One object and its components, outside any tree.
+std::shared_ptr<GameObject> CloneObject(const GameObject& original, ReferenceMap& map, std::vector<Component*>& cloned) {
     auto copy = GameObject::Create(original.Name());
     copy->SetActive(original.activeSelf());
     map.Add(&original, copy);
@@ -388,12 +460,29 @@ std::shared_ptr<GameObject> CloneTree(const GameObject& original, ReferenceMap& 
         map.Add(c.get(), cc);
         cloned.push_back(cc.get());
     }
-    for (auto& child : original.transform()->Children()) {
-        if (child->IsDestroyed()) continue;
-        auto child_copy = CloneTree(*child, map, cloned);
-        child_copy->transform()->SetParent(copy->transform(), false);
-    }
     return copy;
+}
+
+// The whole tree, without recursion: each object's children are copied in
+// order and linked under its copy, then their own children in turn.
+std::shared_ptr<GameObject> CloneTree(const GameObject& original, ReferenceMap& map,
+                                      std::vector<Component*>& cloned) {
+    auto root = CloneObject(original, map, cloned);
+    std::vector<std::pair<const GameObject*, GameObject*>> stack{{&original, root.get()}};
+    std::vector<std::pair<const GameObject*, GameObject*>> made;
+    while (!stack.empty()) {
+        auto [from, to] = stack.back();
+        stack.pop_back();
+        made.clear();
+        for (auto& child : from->transform()->Children()) {
+            if (child->IsDestroyed()) continue;
+            auto child_copy = CloneObject(*child, map, cloned);
+            child_copy->transform()->AttachBuiltChildTo(*to->transform());
+            made.emplace_back(child.get(), child_copy.get());
+        }
+        stack.insert(stack.end(), made.rbegin(), made.rend());
+    }
+    return root;
 }
 }  // namespace
 

@@ -68,6 +68,11 @@ public:
     // change of active state, enabled flag, parent or scene.
     void RefreshLifecycle(GameObject* go);
     void RefreshBehaviour(Behaviour* b);
+    // Internal: called by every change that can alter whether an object
+    // stands active (activation, parent, scene membership, destruction), so
+    // a walk over a tree can carry that answer down from parent to child and
+    // asks again only when something changed under it.
+    static void NoteTreeChange() { ++tree_changes_; }
     size_t UpdateCount() const { return update_list_.size(); }
 
 private:
@@ -76,6 +81,9 @@ private:
     void RunUpdates();
     void FreeDestroyed();
     void SetLive(Behaviour* b, bool live);
+    void RefreshBehaviour(Behaviour* b, bool standsActive);
+    static bool StandsActive(const GameObject* go);
+    static inline unsigned long tree_changes_ = 0;
     void MarkDestroyedTree(GameObject* go);
     void FinalizeGameObject(GameObject* go);
     void FinalizeBehaviour(Behaviour* b);

@@ -43,6 +43,7 @@ bool GameObject::IsInLoadedScene() const {
 void GameObject::SetActive(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
+    Engine::NoteTreeChange();
     if (auto* eng = Engine::Current()) eng->RefreshLifecycle(this);
 }
 

@@ -84,28 +84,49 @@ private:
     friend class Scene;
     friend class Engine;
     void RemoveComponentNow(Component* c);
+    // Visits this object and its descendants depth first, parents first and
+    // without recursion, skipping inactive ones unless asked; stops when
+    // `visit` returns false.
+    template <class F>
+    void WalkTree(bool includeInactive, F&& visit) const;
     std::shared_ptr<Transform> transform_;
     std::vector<std::shared_ptr<Component>> components_;
     Scene* scene_ = nullptr;  // set on roots only
     bool active_self_ = true;
 };
 
+template <class F>
+void GameObject::WalkTree(bool includeInactive, F&& visit) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    std::vector<const GameObject*> stack{this};
+    while (!stack.empty()) {
+        const GameObject* go = stack.back();
+        stack.pop_back();
+        if (!visit(*go)) return;
+        auto& kids = go->transform_->Children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (includeInactive || (*it)->active_self_) stack.push_back(it->get());
+    }
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy()) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
-    for (auto& child : transform_->Children())
-        if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
-    return nullptr;
+    T* found = nullptr;
+    WalkTree(includeInactive, [&found](const GameObject& go) {
+        found = go.GetComponent<T>();
+        return found == nullptr;
+    });
+    return found;
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy()) return out;
-    for (auto* t : GetComponents<T>()) out.push_back(t);
-    for (auto& child : transform_->Children())
-        for (auto* t : child->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    WalkTree(includeInactive, [&out](const GameObject& go) {
+        for (auto& c : go.components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+        return true;
+    });
     return out;
 }
 

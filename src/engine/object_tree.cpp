@@ -1,120 +1,179 @@
 #include "engine/object_tree.hpp"
 
 #include <fstream>
-#include <map>
+#include <unordered_map>
 #include <sstream>
-
-#include <rapidjson/error/en.h>
 
 #include "engine/component_registry.hpp"
 #include "engine/engine.hpp"
+#include "engine/json_document.hpp"
 #include "engine/scene.hpp"
 
 namespace engine {
 
 namespace {
 
-struct Builder {
-    std::string file;
-    ReferenceResolver resolver;
-    std::map<int, std::shared_ptr<GameObject>> by_id;
-    std::map<int, std::vector<std::pair<std::string, std::shared_ptr<Component>>>> components_by_id;
+// Builds objects without recursion, so the depth of the tree costs no stack.
+// The place of each object ("objects[0].children[3]") is kept as one step per
+// object, linked to its parent's step, and spelled out only for an error:
+// a deep tree holds one short step per level rather than one ever longer
+// string per level.
+class Builder {
+public:
+    explicit Builder(std::string file) : file_(std::move(file)) {}
 
-    [[noreturn]] void Fail(const std::string& place, const std::string& problem) {
-        throw ObjectTreeError(file, place, problem);
+    [[noreturn]] void Fail(const std::string& place, const std::string& problem) const {
+        throw ObjectTreeError(file_, place, problem);
     }
 
-    std::shared_ptr<GameObject> Build(const rapidjson::Value& node, const std::string& place) {
-        if (!node.IsObject()) Fail(place, "expected an object");
+    std::shared_ptr<GameObject> BuildTree(const rapidjson::Value& node, std::string rootPlace) {
+        steps_.push_back({kNoStep, std::move(rootPlace)});
+        struct Frame {
+            const rapidjson::Value* node;
+            size_t step;
+            std::shared_ptr<GameObject> go;
+            const rapidjson::Value* children = nullptr;
+            rapidjson::SizeType next_child = 0;
+        };
+        std::vector<Frame> stack;
+        stack.push_back({&node, steps_.size() - 1, nullptr});
+        std::shared_ptr<GameObject> root;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (!top.go) {
+                top.go = BuildObject(*top.node, top.step, top.children);
+                // Linked under its parent as soon as it is made, before its own
+                // children: a placement that follows the parent (a stretched
+                // rectangle) is then worked out once per object rather than
+                // again for a whole subtree at every level. Nothing in a tree
+                // outside any scene is awake, so no lifecycle walk runs either.
+                if (stack.size() > 1) top.go->transform()->AttachBuiltChildTo(*stack[stack.size() - 2].go->transform());
+            }
+            if (top.children && top.next_child < top.children->Size()) {
+                rapidjson::SizeType i = top.next_child++;
+                steps_.push_back({top.step, ".children[" + std::to_string(i) + "]"});
+                stack.push_back({&(*top.children)[i], steps_.size() - 1, nullptr});
+                continue;
+            }
+            if (stack.size() == 1) root = top.go;
+            stack.pop_back();
+        }
+        return root;
+    }
+
+    void Resolve() {
+        resolver_.lookup = [this](int id, const std::string& component,
+                                  const std::string&) -> std::shared_ptr<Object> {
+            auto it = by_id_.find(id);
+            if (it == by_id_.end()) return nullptr;
+            if (component.empty()) return it->second->SharedFromThis();
+            // By the type's registered name or its own name, first match in
+            // the object's order.
+            for (auto& c : it->second->Components()) {
+                if (component == c->TypeName()) return c;
+                if (auto a = aliases_.find(c.get()); a != aliases_.end() && a->second == component) return c;
+            }
+            return nullptr;
+        };
+        resolver_.Run();
+    }
+
+private:
+    static constexpr size_t kNoStep = static_cast<size_t>(-1);
+    struct Step {
+        size_t parent;
+        std::string text;
+    };
+
+    std::string PlaceOf(size_t step) const {
+        std::vector<const std::string*> parts;
+        for (size_t s = step; s != kNoStep; s = steps_[s].parent) parts.push_back(&steps_[s].text);
+        std::string out;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) out += **it;
+        return out;
+    }
+
+    std::shared_ptr<GameObject> BuildObject(const rapidjson::Value& node, size_t step,
+                                            const rapidjson::Value*& children) {
+        auto place = [this, step](const char* suffix = "") { return PlaceOf(step) + suffix; };
+        if (!node.IsObject()) Fail(place(), "expected an object");
         std::string name = "GameObject";
         if (auto it = node.FindMember("name"); it != node.MemberEnd()) {
-            if (!it->value.IsString()) Fail(place + ".name", "expected a string");
+            if (!it->value.IsString()) Fail(place(".name"), "expected a string");
             name = it->value.GetString();
         }
         auto go = GameObject::Create(name);
-        int id = 0;
-        bool has_id = false;
         if (auto it = node.FindMember("id"); it != node.MemberEnd()) {
-            if (!it->value.IsInt()) Fail(place + ".id", "expected an integer");
-            id = it->value.GetInt();
-            has_id = true;
-            if (!by_id.emplace(id, go).second) Fail(place + ".id", "duplicate object id " + std::to_string(id));
+            if (!it->value.IsInt()) Fail(place(".id"), "expected an integer");
+            int id = it->value.GetInt();
+            if (!by_id_.emplace(id, go.get()).second) Fail(place(".id"), "duplicate object id " + std::to_string(id));
         }
         if (auto it = node.FindMember("active"); it != node.MemberEnd()) {
-            if (!it->value.IsBool()) Fail(place + ".active", "expected true or false");
+            if (!it->value.IsBool()) Fail(place(".active"), "expected true or false");
             go->SetActive(it->value.GetBool());
         }
-        auto& registry = ComponentRegistry::Instance();
         if (auto it = node.FindMember("components"); it != node.MemberEnd()) {
-            if (!it->value.IsArray()) Fail(place + ".components", "expected a list");
-            for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) {
-                const auto& cnode = it->value[i];
-                std::string cplace = place + ".components[" + std::to_string(i) + "]";
-                if (!cnode.IsObject()) Fail(cplace, "expected an object");
-                auto t = cnode.FindMember("type");
-                if (t == cnode.MemberEnd() || !t->value.IsString())
-                    Fail(cplace + ".type", "missing component type name");
-                std::string type = t->value.GetString();
-                std::shared_ptr<Component> component;
-                if (type == "Transform") {
-                    component = go->transform_shared();
-                } else {
-                    if (!registry.Has(type)) Fail(cplace + ".type", "unknown component type \"" + type + "\"");
-                    component = registry.Create(type);
-                    try {
-                        go->AddComponent(component);
-                    } catch (const Exception& e) {
-                        Fail(cplace, e.what());
-                    }
-                }
-                const rapidjson::Value* fields = nullptr;
-                if (auto f = cnode.FindMember("fields"); f != cnode.MemberEnd()) {
-                    if (!f->value.IsObject()) Fail(cplace + ".fields", "expected an object");
-                    fields = &f->value;
-                }
-                SerializedFields reader(fields, file, cplace + ".fields", &resolver);
-                try {
-                    registry.Read(type, *component, reader);
-                } catch (const ObjectTreeError&) {
-                    throw;
-                } catch (const std::exception& e) {
-                    Fail(cplace + ".fields", e.what());
-                }
-                if (has_id) components_by_id[id].emplace_back(type, component);
-            }
+            if (!it->value.IsArray()) Fail(place(".components"), "expected a list");
+            for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) BuildComponent(*go, it->value[i], step, i);
         }
         if (auto it = node.FindMember("children"); it != node.MemberEnd()) {
-            if (!it->value.IsArray()) Fail(place + ".children", "expected a list");
-            for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) {
-                auto child = Build(it->value[i], place + ".children[" + std::to_string(i) + "]");
-                child->transform()->SetParent(go->transform(), false);
-            }
+            if (!it->value.IsArray()) Fail(place(".children"), "expected a list");
+            children = &it->value;
         }
         return go;
     }
 
-    void Resolve() {
-        resolver.lookup = [this](int id, const std::string& component, const std::string&) -> std::shared_ptr<Object> {
-            if (component.empty()) {
-                auto it = by_id.find(id);
-                return it == by_id.end() ? nullptr : it->second;
-            }
-            auto it = components_by_id.find(id);
-            if (it == components_by_id.end()) return nullptr;
-            for (auto& [type, c] : it->second)
-                if (type == component || component == c->TypeName()) return c;
-            return nullptr;
+    void BuildComponent(GameObject& go, const rapidjson::Value& cnode, size_t step, rapidjson::SizeType index) {
+        auto cplace = [this, step, index](const char* suffix = "") {
+            return PlaceOf(step) + ".components[" + std::to_string(index) + "]" + suffix;
         };
-        resolver.Run();
+        if (!cnode.IsObject()) Fail(cplace(), "expected an object");
+        auto t = cnode.FindMember("type");
+        if (t == cnode.MemberEnd() || !t->value.IsString()) Fail(cplace(".type"), "missing component type name");
+        std::string type = t->value.GetString();
+        auto& registry = ComponentRegistry::Instance();
+        std::shared_ptr<Component> component;
+        if (type == "Transform") {
+            component = go.transform_shared();
+        } else {
+            if (!registry.Has(type)) Fail(cplace(".type"), "unknown component type \"" + type + "\"");
+            component = registry.Create(type);
+            try {
+                go.AddComponent(component);
+            } catch (const Exception& e) {
+                Fail(cplace(), e.what());
+            }
+        }
+        const rapidjson::Value* fields = nullptr;
+        if (auto f = cnode.FindMember("fields"); f != cnode.MemberEnd()) {
+            if (!f->value.IsObject()) Fail(cplace(".fields"), "expected an object");
+            fields = &f->value;
+        }
+        SerializedFields reader(fields, file_, [cplace] { return cplace(".fields"); }, &resolver_);
+        try {
+            registry.Read(type, *component, reader);
+        } catch (const ObjectTreeError&) {
+            throw;
+        } catch (const std::exception& e) {
+            Fail(cplace(".fields"), e.what());
+        }
+        reader.RequireAllRead(type);
+        if (type != component->TypeName()) aliases_.emplace(component.get(), std::move(type));
     }
+
+    std::string file_;
+    std::vector<Step> steps_;
+    ReferenceResolver resolver_;
+    // The built objects by id (the tree being built holds them), and the
+    // registered names of components whose own type name differs.
+    std::unordered_map<int, GameObject*> by_id_;
+    std::unordered_map<const Component*, std::string> aliases_;
 };
 
-rapidjson::Document ParseJson(const std::string& json, const std::string& file) {
+rapidjson::Document ReadTreeJson(const std::string& json, const std::string& file) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
-    if (doc.HasParseError())
-        throw ObjectTreeError(file, "offset " + std::to_string(doc.GetErrorOffset()),
-                              std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()));
+    if (auto failure = ParseJson(doc, json, ObjectTree::kMaxJsonDepth))
+        throw ObjectTreeError(file, "offset " + std::to_string(failure->offset), failure->problem);
     return doc;
 }
 
@@ -122,8 +181,8 @@ rapidjson::Document ParseJson(const std::string& json, const std::string& file) 
 
 std::vector<std::shared_ptr<GameObject>> ObjectTree::ParseScene(const std::string& json, const std::string& file,
                                                                 std::string* sceneName) {
-    auto doc = ParseJson(json, file);
-    Builder b{file, {}, {}, {}};
+    auto doc = ReadTreeJson(json, file);
+    Builder b(file);
     if (!doc.IsObject()) b.Fail("(top)", "expected an object with \"objects\"");
     if (sceneName) {
         auto n = doc.FindMember("name");
@@ -133,15 +192,15 @@ std::vector<std::shared_ptr<GameObject>> ObjectTree::ParseScene(const std::strin
     if (objs == doc.MemberEnd() || !objs->value.IsArray()) b.Fail("objects", "missing list of objects");
     std::vector<std::shared_ptr<GameObject>> roots;
     for (rapidjson::SizeType i = 0; i < objs->value.Size(); ++i)
-        roots.push_back(b.Build(objs->value[i], "objects[" + std::to_string(i) + "]"));
+        roots.push_back(b.BuildTree(objs->value[i], "objects[" + std::to_string(i) + "]"));
     b.Resolve();
     return roots;
 }
 
 std::shared_ptr<GameObject> ObjectTree::ParseTemplate(const std::string& json, const std::string& file) {
-    auto doc = ParseJson(json, file);
-    Builder b{file, {}, {}, {}};
-    auto root = b.Build(doc, "(root)");
+    auto doc = ReadTreeJson(json, file);
+    Builder b(file);
+    auto root = b.BuildTree(doc, "(root)");
     b.Resolve();
     return root;
 }
@@ -161,7 +220,7 @@ std::shared_ptr<Scene> ObjectTree::LoadSceneFile(const std::string& path) {
         if (auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
     }
     auto scene = eng->CreateScene(name);
-    for (auto& r : roots) scene->AddRoot(r);
+    scene->AddRoots(roots);
     return scene;
 }
 

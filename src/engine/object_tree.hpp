@@ -20,6 +20,11 @@ class Scene;
 
 class ObjectTree {
 public:
+    // A scene or template nests two levels per object (the object and its
+    // "children" list), so this lets objects nest about 10,000 deep while a
+    // hostile file is refused before anything is built.
+    static constexpr int kMaxJsonDepth = 20480;
+
     // Builds the objects outside any scene. Throws ObjectTreeError naming
     // `file`, the place inside it and the problem.
     static std::vector<std::shared_ptr<GameObject>> ParseScene(const std::string& json, const std::string& file,

@@ -20,6 +20,9 @@ public:
     // Puts a root object (new, a template copy, or one taken out of a tree)
     // into this scene; its behaviours wake if it is active.
     void AddRoot(std::shared_ptr<GameObject> go);
+    // Puts the built roots of a scene file in, all of them first, then wakes
+    // them in order, so an Awake finds every object of the scene.
+    void AddRoots(const std::vector<std::shared_ptr<GameObject>>& roots);
     // Finds a root or descendant by name, depth first.
     GameObject* Find(const std::string& name) const;
 

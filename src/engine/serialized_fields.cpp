@@ -2,10 +2,29 @@
 
 namespace engine {
 
+SerializedFields::SerializedFields(const rapidjson::Value* fields, std::string file, PlaceFn place,
+                                   ReferenceResolver* resolver)
+    : fields_(fields && fields->IsObject() ? fields : nullptr),
+      file_(std::move(file)),
+      place_(std::move(place)),
+      resolver_(resolver),
+      read_(fields_ ? fields_->MemberCount() : 0, false) {}
+
 const rapidjson::Value* SerializedFields::Find(const char* key) const {
-    if (!fields_ || !fields_->IsObject()) return nullptr;
+    if (!fields_) return nullptr;
     auto it = fields_->FindMember(key);
-    return it == fields_->MemberEnd() ? nullptr : &it->value;
+    if (it == fields_->MemberEnd()) return nullptr;
+    read_[static_cast<size_t>(it - fields_->MemberBegin())] = true;
+    return &it->value;
+}
+
+void SerializedFields::RequireAllRead(const std::string& typeName) const {
+    if (!fields_) return;
+    for (auto it = fields_->MemberBegin(); it != fields_->MemberEnd(); ++it) {
+        if (read_[static_cast<size_t>(it - fields_->MemberBegin())]) continue;
+        std::string key(it->name.GetString(), it->name.GetStringLength());
+        throw ObjectTreeError(file_, PlaceOf(key.c_str()), "unknown field \"" + key + "\" for " + typeName);
+    }
 }
 
 void SerializedFields::Fail(const char* key, const std::string& problem) const {
@@ -105,12 +124,14 @@ void SerializedFields::DeferRef(const char* key, const rapidjson::Value& v,
         component = it->value.GetString();
     }
     if (!resolver_) Fail(key, "references are not allowed here");
-    std::string place = PlaceOf(key), file = file_;
+    // The place is spelled out only if the reference turns out dangling.
+    std::string field = key, file = file_;
+    PlaceFn place = place_;
     ReferenceResolver* resolver = resolver_;
-    resolver_->Defer([resolver, id, component, place, file, set] {
-        auto target = resolver->lookup(id, component, place);
+    resolver_->Defer([resolver, id, component, field, place, file, set] {
+        auto target = resolver->lookup(id, component, field);
         if (!target || !set(target))
-            throw ObjectTreeError(file, place,
+            throw ObjectTreeError(file, place() + "." + field,
                                   component.empty()
                                       ? "dangling reference to object id " + std::to_string(id)
                                       : "reference to object id " + std::to_string(id) + " whose \"" + component +

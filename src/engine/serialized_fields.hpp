@@ -47,10 +47,16 @@ private:
     std::vector<Fixup> fixups_;
 };
 
+// Every field a component's reader looks at is marked; once the reader is
+// done, RequireAllRead refuses fields it never looked at, so a misspelt or
+// unknown field fails the load instead of being ignored.
 class SerializedFields {
 public:
+    // `place` spells out where the fields sit; it runs only for an error.
+    using PlaceFn = std::function<std::string()>;
+    SerializedFields(const rapidjson::Value* fields, std::string file, PlaceFn place, ReferenceResolver* resolver);
     SerializedFields(const rapidjson::Value* fields, std::string file, std::string place, ReferenceResolver* resolver)
-        : fields_(fields), file_(std::move(file)), place_(std::move(place)), resolver_(resolver) {}
+        : SerializedFields(fields, std::move(file), [place] { return place; }, resolver) {}
 
     bool Has(const char* key) const { return Find(key) != nullptr; }
     std::string String(const char* key, const std::string& fallback = {}) const;
@@ -95,14 +101,18 @@ public:
 
     [[noreturn]] void Fail(const char* key, const std::string& problem) const;
     const std::string& File() const { return file_; }
-    std::string PlaceOf(const char* key) const { return place_ + "." + key; }
+    std::string PlaceOf(const char* key) const { return place_() + "." + key; }
+    // Fails on the first field no reader looked at, naming `typeName`.
+    void RequireAllRead(const std::string& typeName) const;
 
 private:
     const rapidjson::Value* Find(const char* key) const;
     void DeferRef(const char* key, const rapidjson::Value& v, std::function<bool(std::shared_ptr<Object>)> set) const;
     const rapidjson::Value* fields_;
-    std::string file_, place_;
+    std::string file_;
+    PlaceFn place_;
     ReferenceResolver* resolver_;
+    mutable std::vector<bool> read_;
 };
 
 }  // namespace engine

@@ -15,6 +15,26 @@ Transform::Transform(const Transform& other)
       local_rotation_(other.local_rotation_),
       local_scale_(other.local_scale_) {}
 
+Transform::~Transform() {
+    // Frees a deep subtree level by level instead of one nested destructor
+    // call per level, which a tree some thousands deep would overflow. A
+    // child (or a child's transform) someone else still holds keeps its own
+    // subtree. Held only by its object: the object's pointer and its entry in
+    // the component list.
+    std::vector<std::shared_ptr<GameObject>> pending = std::move(children_);
+    while (!pending.empty()) {
+        auto go = std::move(pending.back());
+        pending.pop_back();
+        Transform* t = go->transform();
+        if (t->parent_ == this) t->parent_ = nullptr;
+        if (go.use_count() == 1 && go->transform_.use_count() == 2 && !t->children_.empty()) {
+            for (auto& child : t->children_) child->transform()->parent_ = nullptr;
+            std::move(t->children_.begin(), t->children_.end(), std::back_inserter(pending));
+            t->children_.clear();
+        }
+    }
+}
+
 Transform* Component::transform() const { return game_object_ ? game_object_->transform() : nullptr; }
 
 Transform* Transform::GetChild(int index) const {
@@ -45,6 +65,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quaternion world_rot = rotation();
     auto keep = go->SharedFromThis();
     Scene* old_scene = go->scene();
+    Engine::NoteTreeChange();
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
@@ -64,6 +85,18 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     Changed();
     if (auto* eng = Engine::Current()) eng->RefreshLifecycle(go);
+}
+
+void Transform::AttachBuiltChildTo(Transform& parent) {
+    GameObject* go = gameObject();
+    // Only an object with children can be an ancestor of `parent`; the trees
+    // being built link childless objects, so the upward walk is skipped.
+    if (!go || parent_ || go->scene_ || &parent == this || (!children_.empty() && parent.IsChildOf(this)))
+        throw InvalidOperationException("Only a root outside any scene can be attached while a tree is built.");
+    Engine::NoteTreeChange();
+    parent_ = &parent;
+    parent.children_.push_back(go->SharedFromThis());
+    Changed();
 }
 
 int Transform::GetSiblingIndex() const {

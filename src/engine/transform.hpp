@@ -12,6 +12,7 @@ class Transform : public Component {
 public:
     Transform() = default;
     Transform(const Transform& other);
+    ~Transform() override;
     const char* TypeName() const override { return "Transform"; }
     bool AllowMultiple() const override { return false; }
 
@@ -19,6 +20,11 @@ public:
     // Moves this object under `parent` (null: to the root of its scene).
     // With worldPositionStays the world position is kept, else the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
+    // For trees being built outside any scene (scene files, templates,
+    // copies): makes this object the last child of `parent`, keeping the local
+    // placement. Nothing in such a tree is awake, so unlike SetParent it does
+    // not walk this object's subtree, and building a deep tree stays linear.
+    void AttachBuiltChildTo(Transform& parent);
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
     const std::vector<std::shared_ptr<GameObject>>& Children() const { return children_; }
@@ -58,6 +64,7 @@ protected:
 
 private:
     Transform* parent_ = nullptr;
+    bool detaching_ = false;  // the engine is freeing some of its children
     std::vector<std::shared_ptr<GameObject>> children_;
     Vector3 local_position_;
     Quaternion local_rotation_;

@@ -29,11 +29,19 @@ ZipPtr Open(const std::string& path) {
 }
 }  // namespace
 
-std::optional<std::string> ZipReader::ReadEntry(const std::string& zipPath, const std::string& entry) {
+std::optional<std::string> ZipReader::ReadEntry(const std::string& zipPath, const std::string& entry,
+                                                uint64_t maxBytes) {
     auto z = Open(zipPath);
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(z.get(), entry.c_str(), 0, &st) != 0) return std::nullopt;
+    if (!(st.valid & ZIP_STAT_SIZE))
+        throw IOException("cannot read '" + entry + "' in '" + zipPath + "': its size is not recorded");
+    // The recorded size bounds what is inflated (zip_fread stops there), so
+    // checking it first keeps an entry that inflates to gigabytes out of memory.
+    if (st.size > maxBytes)
+        throw IOException("'" + zipPath + "!/" + entry + "' is " + std::to_string(st.size) +
+                          " bytes uncompressed, more than the limit of " + std::to_string(maxBytes) + " bytes");
     zip_file_t* f = zip_fopen_index(z.get(), st.index, 0);
     if (!f) throw IOException("cannot read '" + entry + "' in '" + zipPath + "': " + zip_strerror(z.get()));
     std::string out(static_cast<size_t>(st.size), '\0');

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
+#include "engine/json_document.hpp"
 #include "engine/serialized_fields.hpp"
 #include "engine/zip_reader.hpp"
 
@@ -18,12 +18,24 @@ namespace host {
 
 namespace {
 
-std::optional<std::string> ReadPlain(const fs::path& p) {
+std::optional<std::string> ReadPlain(const fs::path& p, uint64_t maxBytes) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;
+    std::error_code ec;
+    uint64_t size = fs::file_size(p, ec);
+    if (!ec && size > maxBytes)
+        throw engine::IOException("'" + p.string() + "' is " + std::to_string(size) +
+                                  " bytes, more than the limit of " + std::to_string(maxBytes) + " bytes");
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+rapidjson::Document ReadSettingsJson(const std::string& text, const std::string& file) {
+    rapidjson::Document doc;
+    if (auto failure = engine::ParseJson(doc, text))
+        throw engine::ObjectTreeError(file, "offset " + std::to_string(failure->offset), failure->problem);
+    return doc;
 }
 
 std::string Str(const rapidjson::Value& obj, const char* key, const std::string& fallback, const std::string& file) {
@@ -71,9 +83,9 @@ void CheckIdentifier(const std::string& id, const std::string& file) {
 
 }  // namespace
 
-std::optional<std::string> AppPackage::ReadFile(const std::string& relative) const {
-    if (zipped) return engine::ZipReader::ReadEntry(root, relative);
-    return ReadPlain(fs::path(root) / relative);
+std::optional<std::string> AppPackage::ReadFile(const std::string& relative, uint64_t maxBytes) const {
+    if (zipped) return engine::ZipReader::ReadEntry(root, relative, maxBytes);
+    return ReadPlain(fs::path(root) / relative, maxBytes);
 }
 
 std::string AppPackage::Address(const std::string& relative) const {
@@ -94,16 +106,12 @@ AppPackage LoadAppPackage(const std::string& path) {
     std::string file = pkg.Address("app.json");
     std::optional<std::string> text;
     try {
-        text = pkg.ReadFile("app.json");
+        text = pkg.ReadFile("app.json", AppPackage::kSettingsMaxBytes);
     } catch (const std::exception& e) {
         throw engine::ObjectTreeError(path, "(package)", e.what());
     }
     if (!text) throw engine::ObjectTreeError(file, "(file)", "missing");
-    rapidjson::Document doc;
-    doc.Parse(text->data(), text->size());
-    if (doc.HasParseError())
-        throw engine::ObjectTreeError(file, "offset " + std::to_string(doc.GetErrorOffset()),
-                                      std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()));
+    rapidjson::Document doc = ReadSettingsJson(*text, file);
     if (!doc.IsObject()) throw engine::ObjectTreeError(file, "(top)", "expected an object");
     pkg.productName = Str(doc, "productName", pkg.productName, file);
     pkg.identifier = Str(doc, "identifier", pkg.identifier, file);
@@ -131,11 +139,16 @@ AppPackage LoadAppPackage(const std::string& path) {
         pkg.download = ReadDownloadSettings(s->value, file);
         std::string key_file = Str(s->value, "bundleKeyFile", "", file);
         if (!key_file.empty()) {
-            auto kt = pkg.ReadFile(key_file);
+            std::optional<std::string> kt;
+            try {
+                kt = pkg.ReadFile(key_file, AppPackage::kSettingsMaxBytes);
+            } catch (const std::exception& e) {
+                throw engine::ObjectTreeError(file, "settings.bundleKeyFile", e.what());
+            }
             if (!kt) throw engine::ObjectTreeError(file, "settings.bundleKeyFile", "names a missing file");
-            rapidjson::Document kd;
-            kd.Parse(kt->data(), kt->size());
-            if (kd.HasParseError() || !kd.IsObject())
+            // The parser's message and offset only: the text holds the secrets.
+            rapidjson::Document kd = ReadSettingsJson(*kt, pkg.Address(key_file));
+            if (!kd.IsObject())
                 throw engine::ObjectTreeError(pkg.Address(key_file), "(top)", "expected a JSON object with key and iv");
             pkg.bundleKey = Str(kd, "key", pkg.bundleKey, pkg.Address(key_file));
             pkg.bundleIv = Str(kd, "iv", pkg.bundleIv, pkg.Address(key_file));

@@ -1,6 +1,7 @@
 #pragma once
 // The application package: a folder or a zip file holding app.json, the first
 // scene, the read-only bundle folder and the localisation documents.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,14 @@ struct AppPackage {
     DownloadSettings download;
 
     // Reads a file of the package by its path inside it; none when absent.
-    std::optional<std::string> ReadFile(const std::string& relative) const;
+    // A file (or zip entry, by its uncompressed size) over `maxBytes` is
+    // refused before it is read.
+    std::optional<std::string> ReadFile(const std::string& relative, uint64_t maxBytes = kFileMaxBytes) const;
+
+    // Largest file read whole from a package (the first scene).
+    static constexpr uint64_t kFileMaxBytes = 64ull << 20;
+    // Largest settings file (app.json, the keys file it names).
+    static constexpr uint64_t kSettingsMaxBytes = 1ull << 20;
     // How the engine addresses a path inside the package: a plain path for a
     // folder, "<zip>!/<path>" for a zip file.
     std::string Address(const std::string& relative) const;

@@ -13,10 +13,10 @@
 #include <fmt/format.h>
 #include <lua.hpp>
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "engine/assets/asset.hpp"
 #include "engine/exceptions.hpp"
+#include "engine/json_document.hpp"
 #include "framework/content_build/content_builder.hpp"
 #include "framework/signing/ed25519_signature.hpp"
 #include "host/commands.hpp"
@@ -62,12 +62,9 @@ CipherSettings ReadCipherSettings(const std::string& keysFile) {
     std::stringstream text;
     text << in.rdbuf();
     rapidjson::Document doc;
-    doc.Parse(text.str().c_str());
     // The parser's message only: the text itself holds the secrets.
-    if (doc.HasParseError())
-        throw engine::FormatException(fmt::format("{}: not JSON ({} at offset {}).", keysFile,
-                                                  rapidjson::GetParseError_En(doc.GetParseError()),
-                                                  doc.GetErrorOffset()));
+    if (auto failure = engine::ParseJson(doc, text.str()))
+        throw engine::FormatException(fmt::format("{}: {} (at offset {}).", keysFile, failure->problem, failure->offset));
     if (!doc.IsObject())
         throw engine::FormatException(fmt::format("{}: expected a JSON object with \"key\" and \"iv\".", keysFile));
     s.key = KeysField(doc, "key", keysFile);

@@ -23,7 +23,7 @@ void LoadFirstScene(engine::Engine& eng, const AppPackage& pkg) {
     bool has_launcher = false;
     for (auto& r : roots) has_launcher = has_launcher || r->GetComponentInChildren<Script::Launcher>(true);
     auto scene = eng.CreateScene(name.empty() ? pkg.firstScene : name);
-    for (auto& r : roots) scene->AddRoot(r);
+    scene->AddRoots(roots);
     if (!has_launcher)
         engine::Debug::LogError(file + ": the first scene has no Script.Launcher, so nothing starts the game");
 }

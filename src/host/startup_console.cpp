@@ -84,7 +84,7 @@ void StartUpConsole::Show(engine::Engine& eng) {
     if (auto* rect = roots.front()->GetComponent<engine::RectTransform>())
         rect->SetSizeDelta({static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())});
     auto scene = eng.CreateScene("Start-up error");
-    for (auto& r : roots) scene->AddRoot(r);
+    scene->AddRoots(roots);
     auto* output = roots.front()->GetComponent<Script::ConsoleOutput>();
     if (output) view_ = output->scrollView;
     engine_ = &eng;

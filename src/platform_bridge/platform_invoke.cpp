@@ -12,6 +12,7 @@
 #include "engine/component_registry.hpp"
 #include "engine/debug.hpp"
 #include "engine/exceptions.hpp"
+#include "engine/json_document.hpp"
 #include "engine/java/java_bridge.hpp"
 #include "engine/messaging/scene_messenger.hpp"
 #include "lua/stack.hpp"
@@ -60,8 +61,7 @@ std::string PlatformInvoke::AppInfoJson() {
 
 int PlatformInvoke::LuaCallStandAlone(const std::string& content, lua::LuaFunction luaFunc) {
     rapidjson::Document request;
-    request.Parse(content.data(), content.size());
-    if (request.HasParseError() || !request.IsObject())
+    if (engine::ParseJson(request, content) || !request.IsObject())
         throw engine::ArgumentException("LuaCallStandAlone: the request is not a JSON object: " + content);
     auto type = request.FindMember("type");
     if (type == request.MemberEnd() || !type->value.IsString() ||

@@ -250,6 +250,7 @@ void RegisterStartupComponents() {
                 sf.Fail("kind", "expected 0 (script text) or 1 (module name)");
             l.script.text = sf.String("text");
             l.script.module = sf.String("module");
+            sf.RequireAllRead("Script.Launcher's script");
         }
     });
 }

@@ -108,6 +108,34 @@ protected:
         for (int i = 0; i < 20; ++i) eng_.Step();
         return launcher.get();
     }
+    // A scene of four roots, the Launcher first or last, put in as a scene
+    // file's roots are; the main script's awake looks every root up by name.
+    void StartSceneWithLauncher(bool launcherFirst) {
+        MakePackage({{"Assets/LuaScripts/app/main.lua", R"(
+function extends(target, cls) return cls end
+local M = {}
+function M.awake(c)
+    for _, name in ipairs({"UI", "First", "Boot", "Last"}) do
+        Logger.LogWarn(name .. (Engine.GameObject.Find(name) and " found" or " missing"))
+    end
+end
+return M
+)"}});
+        Launcher::SetCipherSettings(kKey, kIv);
+        auto scene = eng_.CreateScene("Main");
+        auto ui = engine::GameObject::Create("UI");
+        ui->AddComponent<framework::GlobalWindowManager>();
+        auto boot = engine::GameObject::Create("Boot");
+        boot->AddComponent<Launcher>()->script = Module("app.main");
+        std::vector<std::shared_ptr<engine::GameObject>> roots{ui, engine::GameObject::Create("First"),
+                                                               engine::GameObject::Create("Last")};
+        roots.insert(launcherFirst ? roots.begin() : roots.end(), boot);
+        scene->AddRoots(roots);
+        for (int i = 0; i < 20; ++i) eng_.Step();
+        for (const char* name : {"UI", "First", "Boot", "Last"})
+            EXPECT_TRUE(Saw(std::string(name) + " found")) << name;
+        EXPECT_FALSE(Saw(" missing"));
+    }
     static Script::ScriptReference Module(std::string name) { return {Script::ScriptReference::Module, "", name}; }
     static Script::ScriptReference Text(std::string text) { return {Script::ScriptReference::Text, text, ""}; }
 
@@ -154,6 +182,10 @@ TEST_F(StartupTest, StartsFromPackedBundlesAndForwardsTheLifecycle) {
     EXPECT_FALSE(Launcher::platformUtil) << "no PlatformUtil global: none, and awake still ran";
     EXPECT_FALSE(Saw(kKey)) << "the cipher key is never logged";
 }
+
+TEST_F(StartupTest, MainScriptAwakeFindsObjectsListedAfterTheLauncher) { StartSceneWithLauncher(true); }
+
+TEST_F(StartupTest, MainScriptAwakeFindsObjectsListedBeforeTheLauncher) { StartSceneWithLauncher(false); }
 
 TEST_F(StartupTest, ModuleLoaderOrderRemovalAndReset) {
     MakePackage({{"Assets/LuaScripts/hall/ui/login.lua", "return 'login from hall'"}});

@@ -177,3 +177,76 @@ TEST_F(LifecycleTest, ReparentingCycleIsRefused) {
     b->transform()->SetParent(a->transform(), false);
     EXPECT_THROW(a->transform()->SetParent(b->transform()), ArgumentException);
 }
+
+TEST_F(LifecycleTest, ChildrenDestroyedTogetherLeaveInOnePassKeepingOrder) {
+    auto parent = GameObject::Create("P", scene.get());
+    std::vector<std::shared_ptr<GameObject>> kids;
+    for (int i = 0; i < 6; ++i) {
+        kids.push_back(GameObject::Create("k" + std::to_string(i)));
+        kids.back()->AddComponent<Recorder>()->tag = "k" + std::to_string(i);
+        kids.back()->transform()->SetParent(parent->transform(), false);
+    }
+    // k3's OnDestroy destroys k5, which then leaves in the next pass.
+    struct Chain : Cloneable<Chain, Behaviour> {
+        GameObject* next = nullptr;
+        void OnDestroy() override { Engine::Destroy(next); }
+    };
+    kids[3]->AddComponent<Chain>()->next = kids[5].get();
+    g_events.clear();
+    for (int i : {4, 1, 3}) Engine::Destroy(kids[static_cast<size_t>(i)].get());
+    eng.Step();
+    std::vector<std::string> left;
+    for (auto& c : parent->transform()->Children()) left.push_back(c->Name());
+    EXPECT_EQ(left, (std::vector<std::string>{"k0", "k2"}));
+    for (int i : {1, 3, 4, 5}) EXPECT_EQ(kids[static_cast<size_t>(i)]->transform()->parent(), nullptr) << i;
+    EXPECT_EQ(kids[2]->transform()->GetSiblingIndex(), 1);
+    std::vector<std::string> destroyed;
+    for (auto& e : g_events)
+        if (e.find(".OnDestroy") != std::string::npos) destroyed.push_back(e);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"k4.OnDestroy", "k1.OnDestroy", "k3.OnDestroy", "k5.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, AddedRootsAreAllInTheSceneBeforeTheFirstAwake) {
+    // What each Awake could find, by name, among every object of the scene.
+    struct Finder : Cloneable<Finder, Behaviour> {
+        std::vector<std::string>* seen = nullptr;
+        void Awake() override {
+            for (const char* name : {"first", "middle", "last", "child"})
+                seen->push_back(std::string(name) + (gameObject()->scene()->Find(name) ? "+" : "-"));
+        }
+    };
+    for (bool finderFirst : {true, false}) {
+        SCOPED_TRACE(finderFirst ? "finder first" : "finder last");
+        std::vector<std::string> seen;
+        auto s = eng.CreateScene(finderFirst ? "A" : "B");
+        std::vector<std::shared_ptr<GameObject>> roots;
+        for (const char* name : {"first", "middle", "last"}) roots.push_back(GameObject::Create(name));
+        auto child = GameObject::Create("child");
+        child->transform()->SetParent(roots[1]->transform(), false);
+        auto& holder = finderFirst ? roots.front() : roots.back();
+        holder->AddComponent<Finder>()->seen = &seen;
+        s->AddRoots(roots);
+        EXPECT_EQ(seen, (std::vector<std::string>{"first+", "middle+", "last+", "child+"}));
+        std::vector<std::string> order;
+        for (auto& r : s->Roots()) order.push_back(r->Name());
+        EXPECT_EQ(order, (std::vector<std::string>{"first", "middle", "last"}));
+    }
+}
+
+TEST_F(LifecycleTest, UnloadingASceneDestroysEveryRootInOrder) {
+    auto s = eng.CreateScene("U");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+        auto go = GameObject::Create("r" + std::to_string(i), s.get());
+        go->AddComponent<Recorder>()->tag = "r" + std::to_string(i);
+        expected.push_back("r" + std::to_string(i) + ".OnDestroy");
+    }
+    g_events.clear();
+    eng.UnloadScene(s.get());
+    std::vector<std::string> destroyed;
+    for (auto& e : g_events)
+        if (e.find(".OnDestroy") != std::string::npos) destroyed.push_back(e);
+    EXPECT_EQ(destroyed, expected);
+    EXPECT_TRUE(s->Roots().empty());
+    EXPECT_FALSE(s->IsLoaded());
+}

@@ -131,9 +131,16 @@ TEST_F(PackCommandTest, BadInputFailsWithTheFileAndTheProblem) {
         {"name": "a", "assets": ["Assets/none.lua"], "encrypted": true}]})"));
     WriteFile(content / "dangling.json", Bytes(R"({"version": 1, "bundles": [
         {"name": "a", "assets": ["Assets/LuaScripts/app/main.lua"], "dependencies": ["common"]}]})"));
+    // Nested 130,000 deep: one error, no crash.
+    const std::string deep = std::string(130000, '[') + std::string(130000, ']');
+    WriteFile(dir / "deep-keys.json", Bytes(R"({"key": )" + deep + "}"));
+    WriteFile(dir / "deep-content.json", Bytes(R"({"version": 1, "bundles": )" + deep + "}"));
     struct Case {
         std::string description, keys, mentions;
     } cases[] = {
+        {(content / "content.json").string(), (dir / "deep-keys.json").string(),
+         "deep-keys.json: nested deeper than 256 levels (at offset 263)."},
+        {(dir / "deep-content.json").string(), keys.string(), "deep-content.json': nested deeper than 256 levels"},
         {(content / "content.json").string(), (dir / "bad-keys.json").string(), "\"iv\""},
         {(content / "content.json").string(), (dir / "short-keys.json").string(),
          "the key from the keys file '" + (dir / "short-keys.json").string() + "' (field \"key\") has 5 bytes; the bundle cipher needs 16"},

@@ -1,12 +1,12 @@
 #include "engine/assets/template_asset.hpp"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <fmt/format.h>
 
 #include "engine/exceptions.hpp"
 #include "engine/game_object.hpp"
+#include "engine/json_document.hpp"
 #include "engine/object_tree.hpp"
 
 namespace engine {
@@ -14,10 +14,10 @@ namespace engine {
 TemplateAsset::TemplateAsset(std::string path, std::vector<uint8_t> bytes)
     : Asset(std::move(path)), json_(bytes.begin(), bytes.end()) {
     rapidjson::Document doc;
-    doc.Parse(json_.data(), json_.size());
-    if (doc.HasParseError())
-        throw FormatException(fmt::format("Template '{}' is not valid JSON: {} (at offset {}).", Path(),
-                                          rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset()));
+    if (auto failure = ParseJson(doc, json_, ObjectTree::kMaxJsonDepth))
+        throw FormatException(fmt::format("Template '{}' is {} (at offset {}).", Path(),
+                                          failure->tooDeep ? failure->problem : "not valid JSON: " + failure->reason,
+                                          failure->offset));
     if (!doc.IsObject()) throw FormatException(fmt::format("Template '{}' is not a JSON object.", Path()));
 }
 

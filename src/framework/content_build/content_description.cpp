@@ -1,7 +1,6 @@
 #include "framework/content_build/content_description.hpp"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <fstream>
 #include <set>
@@ -10,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/exceptions.hpp"
+#include "engine/json_document.hpp"
 #include "framework/bundles/bundle_folders.hpp"
 
 namespace framework {
@@ -70,11 +70,10 @@ ContentDescription ContentDescription::Load(const std::filesystem::path& path) {
 
     Fields f(file);
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
-    if (doc.HasParseError())
-        throw engine::FormatException(fmt::format("Invalid content description '{}': not valid JSON: {} (at offset {}).",
-                                                  file, rapidjson::GetParseError_En(doc.GetParseError()),
-                                                  doc.GetErrorOffset()));
+    if (auto failure = engine::ParseJson(doc, json))
+        throw engine::FormatException(
+            fmt::format("Invalid content description '{}': {} (at offset {}).", file,
+                        failure->tooDeep ? failure->problem : "not valid JSON: " + failure->reason, failure->offset));
     if (!doc.IsObject()) throw engine::FormatException(fmt::format("Invalid content description '{}': not a JSON object.", file));
 
     ContentDescription d;

@@ -29,12 +29,16 @@ public:
         pugi::xml_node root = doc.document_element();
         if (std::strcmp(root.name(), "resources") != 0)
             throw Fault(root, std::string("the root element must be <resources>, not <") + root.name() + ">");
-        ReadChildren(root, "");
+        ReadChildren(root, "", 0);
         return std::move(table_);
     }
 
 private:
-    void ReadChildren(const pugi::xml_node& parent, const std::string& prefix) {
+    // Groups nest by recursion; the limit keeps a hostile document from
+    // exhausting the stack (the XML reader itself does not recurse).
+    static constexpr int kMaxGroupDepth = 256;
+
+    void ReadChildren(const pugi::xml_node& parent, const std::string& prefix, int depth) {
         for (pugi::xml_node node : parent.children()) {
             if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
                 if (!IsBlank(node.value())) throw Fault(node, "text outside an entry");
@@ -46,7 +50,9 @@ private:
             if (name.empty()) throw Fault(node, "<" + element + "> has no name");
             std::string key = prefix + name;
             if (element == "group") {
-                ReadChildren(node, key + ".");
+                if (depth >= kMaxGroupDepth)
+                    throw Fault(node, "groups are nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
+                ReadChildren(node, key + ".", depth + 1);
                 continue;
             }
             LocalizationValue value = ReadValue(node, element, key);

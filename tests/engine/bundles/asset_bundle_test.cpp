@@ -29,6 +29,7 @@ std::vector<ZipEntry> SampleEntries() {
         {"Assets/Other/readme.md", Bytes("# notes")},
         {"Assets/Bad/broken.png", Bytes("not a png at all")},
         {"Assets/Bad/broken.prefab", Bytes("{\"name\": ")},
+        {"Assets/Bad/deep.prefab", Bytes(std::string(130000, '[') + std::string(130000, ']'))},
         {"Assets/Bad/broken.ttf", Bytes("just some text, no font")},
     };
 }
@@ -83,9 +84,11 @@ TEST_F(AssetBundleTest, BytesThatDoNotDecodeGiveAnErrorNamingTheAsset) {
     struct Case {
         std::string path;
         bool notSupported;
+        std::string mentions = {};
     };
     for (const auto& c : std::vector<Case>{{"Assets/Bad/broken.png", false},
                                            {"Assets/Bad/broken.prefab", false},
+                                           {"Assets/Bad/deep.prefab", false, "nested deeper than 20480 levels"},
                                            {"Assets/Bad/broken.ttf", false},
                                            {"Assets/Other/readme.md", true}}) {
         try {
@@ -97,6 +100,7 @@ TEST_F(AssetBundleTest, BytesThatDoNotDecodeGiveAnErrorNamingTheAsset) {
         } catch (const FormatException& e) {
             EXPECT_FALSE(c.notSupported) << c.path;
             EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
         }
         EXPECT_EQ(bundle->FindLoadedAsset(c.path), nullptr) << "a failed load keeps nothing";
     }

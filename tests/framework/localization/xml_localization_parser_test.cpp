@@ -95,6 +95,15 @@ TEST(XmlLocalizationParser, TypedReadsGiveDefaultsForAbsentKeysAndRefuseOtherKin
     EXPECT_THROW(t.GetVector2("tint"), engine::InvalidCastException);
 }
 
+namespace {
+std::string Groups(int depth) {
+    std::string xml = "<resources>";
+    for (int i = 0; i < depth; ++i) xml += "<group name=\"g\">";
+    for (int i = 0; i < depth; ++i) xml += "</group>";
+    return xml + "</resources>";
+}
+}  // namespace
+
 TEST(XmlLocalizationParser, FaultsNameTheFileThePlaceAndTheReason) {
     struct Case {
         const char* what;
@@ -129,6 +138,7 @@ TEST(XmlLocalizationParser, FaultsNameTheFileThePlaceAndTheReason) {
         {"markup inside a string", "<resources><string name=\"s\">Hi <b>there</b></string></resources>",
          "<string name=\"s\"> holds an element <b>"},
         {"stray text", "<resources>oops<string name=\"a\">x</string></resources>", "text outside an entry"},
+        {"groups nested 130,000 deep", Groups(130000), "(line 1, column 4109): groups are nested deeper than 256 levels"},
     };
     for (const auto& c : cases) {
         try {
