@@ -223,7 +223,8 @@ std::shared_ptr<Asset> AssetBundle::FindLoadedAsset(const std::string& path) con
 
 void AssetBundle::AddLoadedAsset(std::shared_ptr<Asset> asset) {
     CheckOpen();
-    loaded_.emplace(asset->Path(), std::move(asset));
+    auto [it, fresh] = loaded_.emplace(asset->Path(), asset);
+    if (fresh) asset->ResolveDependencies(*this);
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path) {
@@ -232,6 +233,7 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path) {
     if (IndexOf(path) < 0) return nullptr;
     auto asset = CreateAsset(path, ReadAssetBytes(path));
     loaded_.emplace(path, asset);
+    asset->ResolveDependencies(*this);
     return asset;
 }
 
