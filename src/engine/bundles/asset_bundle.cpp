@@ -224,7 +224,13 @@ std::shared_ptr<Asset> AssetBundle::FindLoadedAsset(const std::string& path) con
 void AssetBundle::AddLoadedAsset(std::shared_ptr<Asset> asset) {
     CheckOpen();
     auto [it, fresh] = loaded_.emplace(asset->Path(), asset);
-    if (fresh) asset->ResolveDependencies(*this);
+    if (!fresh) return;
+    try {
+        asset->ResolveDependencies(*this);
+    } catch (...) {
+        loaded_.erase(it);
+        throw;
+    }
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path) {
@@ -232,8 +238,13 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path) {
     if (auto loaded = FindLoadedAsset(path)) return loaded;
     if (IndexOf(path) < 0) return nullptr;
     auto asset = CreateAsset(path, ReadAssetBytes(path));
-    loaded_.emplace(path, asset);
-    asset->ResolveDependencies(*this);
+    auto [it, fresh] = loaded_.emplace(path, asset);
+    try {
+        asset->ResolveDependencies(*this);
+    } catch (...) {
+        loaded_.erase(it);  // a later load tries again instead of returning a half-made asset
+        throw;
+    }
     return asset;
 }
 
