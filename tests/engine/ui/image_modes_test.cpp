@@ -6,7 +6,15 @@
 
 #include <cmath>
 
+#include "engine/component_registry.hpp"
 #include "engine/exceptions.hpp"
+#include "engine/game_object.hpp"
+#include "engine/object_tree.hpp"
+#include "engine/serialized_fields.hpp"
+#include "engine/ui/mask.hpp"
+#include "engine/ui/register_ui_components.hpp"
+#include "engine/ui/shadow.hpp"
+#include "engine/ui/sprite_atlas.hpp"
 #include "engine/render/frame_renderer.hpp"
 #include "engine/render/render_texture.hpp"
 #include "engine/ui/image_mesh.hpp"
@@ -188,6 +196,49 @@ TEST_F(ImageModesTest, RawImageShowsItsUvRectangle) {
     EXPECT_EQ(Drawn(5, 5), kGreenPx);
     raw->SetNativeSize();
     EXPECT_EQ(Rt(raw->gameObject())->rect().size(), (engine::Vector2{2, 4}));
+}
+
+TEST_F(ImageModesTest, TemplatesNameSpritesByAtlasAndSetEveryVisualField) {
+    engine::RegisterEngineComponents();
+    engine::RegisterUiComponents();
+    auto button = ui_test::ButtonSprite();
+    engine::SpriteLookup::SetResolver([&](const std::string& atlas, const std::string& name) {
+        return atlas == "Assets/UI/ui.spriteatlas" && name == "button" ? button : nullptr;
+    });
+    const std::string json = R"({"name": "Panel", "components": [
+        {"type": "RectTransform"},
+        {"type": "Image", "fields": {"sprite": "Assets/UI/ui.spriteatlas#button", "type": 3, "fillMethod": 2,
+                                     "fillAmount": 0.25, "fillClockwise": false, "fillOrigin": 2, "fillCenter": false}},
+        {"type": "Mask", "fields": {"showMaskGraphic": false}},
+        {"type": "Outline", "fields": {"effectColor": {"r": 1, "g": 0, "b": 0, "a": 1}, "effectDistance": {"x": 3, "y": 4},
+                                       "useGraphicAlpha": false}}],
+      "children": [{"name": "Raw", "components": [{"type": "RectTransform"},
+                   {"type": "RawImage", "fields": {"uvRect": {"x": 0.5, "y": 0, "z": 0.5, "w": 1}}}]}]})";
+    auto root = engine::ObjectTree::ParseTemplate(json, "panel.prefab");
+    auto* img = root->GetComponent<engine::Image>();
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->sprite(), button);
+    EXPECT_EQ(img->type(), ImageType::Filled);
+    EXPECT_EQ(img->fillMethod(), FillMethod::Radial90);
+    EXPECT_FLOAT_EQ(img->fillAmount(), 0.25f);
+    EXPECT_FALSE(img->fillClockwise());
+    EXPECT_EQ(img->fillOrigin(), 2);
+    EXPECT_FALSE(img->fillCenter());
+    EXPECT_FALSE(root->GetComponent<engine::Mask>()->showMaskGraphic());
+    auto* outline = root->GetComponent<engine::Outline>();
+    EXPECT_EQ(outline->effectDistance(), (engine::Vector2{3, 4}));
+    EXPECT_FALSE(outline->useGraphicAlpha());
+    auto* raw = root->transform()->GetChild(0)->gameObject()->GetComponent<engine::RawImage>();
+    EXPECT_EQ(raw->uvRect(), (engine::Rect{0.5f, 0, 0.5f, 1}));
+
+    for (const char* bad : {"Assets/UI/ui.spriteatlas#nope", "button", "Assets/UI/ui.spriteatlas#"}) {
+        const std::string t = std::string(R"({"name": "P", "components": [{"type": "RectTransform"},
+            {"type": "Image", "fields": {"sprite": ")") + bad + R"("}}]})";
+        EXPECT_THROW(engine::ObjectTree::ParseTemplate(t, "bad.prefab"), engine::ObjectTreeError) << bad;
+    }
+    EXPECT_THROW(engine::ObjectTree::ParseTemplate(R"({"name": "P", "components": [{"type": "RectTransform"},
+        {"type": "Image", "fields": {"type": 4}}]})", "bad.prefab"), engine::ObjectTreeError);
+    engine::SpriteLookup::SetResolver({});
 }
 
 }  // namespace
