@@ -1,8 +1,8 @@
 #pragma once
 // A graphic that shows a plain texture (a render target read back, a picture
 // downloaded at run time) through a rectangle of texture coordinates: uvRect
-// (0, 0, 1, 1) shows it whole, (0, 0, 2, 1) asks for it twice across (texture
-// coordinates beyond 0..1 clamp to the edge texels, as the rasteriser reads).
+// (0, 0, 1, 1) shows it whole, (0.5, 0, 0.5, 1) its right half. Coordinates
+// beyond 0..1 clamp to the edge texels (the rasteriser does not repeat).
 #include <memory>
 
 #include "engine/ui/graphic.hpp"
