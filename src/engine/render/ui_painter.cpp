@@ -46,16 +46,22 @@ raster::Target Clipped(const raster::Target& full, const Rect& world) {
 
 namespace {
 
-// Draws one graphic's mesh into `t` (its tint applied). Returns false when
-// there was nothing to draw.
-bool DrawGraphic(const Graphic& g, const raster::Target& t) {
+// One graphic's mesh in target pixels (its tint applied) and its texture,
+// ready for the rasteriser; `bounds` is the pixel box its vertices span.
+struct PreparedMesh {
+    const UIMesh* mesh = nullptr;
+    raster::Texture texture;
+    bool textured = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Fills the shared vertex buffer; false when there is nothing to draw.
+bool Prepare(const Graphic& g, int targetHeight, std::vector<raster::Vertex>& verts, PreparedMesh& out) {
     const UIMesh& mesh = g.mesh();
     if (mesh.indices.empty()) return false;
     const Color tint = g.tint();
     if (tint.a <= 0) return false;
-    if (t.clipX0 >= t.clipX1 || t.clipY0 >= t.clipY1) return false;
-    thread_local std::vector<raster::Vertex> verts;
-    const float height = static_cast<float>(t.height);
+    const float height = static_cast<float>(targetHeight);
     const Transform* tr = g.transform();
     // The graphic's local plane to target pixels: an affine map.
     Vector3 o = tr->TransformPoint({0, 0, 0});
@@ -63,6 +69,7 @@ bool DrawGraphic(const Graphic& g, const raster::Target& t) {
     Vector3 ey = tr->TransformPoint({0, 1, 0}) - o;
     const bool tinted = !(tint == Color::white());
     verts.resize(mesh.vertices.size());
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
         const UIVertex& v = mesh.vertices[i];
         raster::Vertex& r = verts[i];
@@ -74,16 +81,38 @@ bool DrawGraphic(const Graphic& g, const raster::Target& t) {
         if (tinted) {
             r.r = Scale(r.r, tint.r), r.g = Scale(r.g, tint.g), r.b = Scale(r.b, tint.b), r.a = Scale(r.a, tint.a);
         }
+        if (i == 0) minX = maxX = r.x, minY = maxY = r.y;
+        minX = std::min(minX, r.x), maxX = std::max(maxX, r.x);
+        minY = std::min(minY, r.y), maxY = std::max(maxY, r.y);
     }
-    raster::Texture tex;
-    const raster::Texture* texp = nullptr;
+    // Whole pixels around the span, kept within ±2^24 like the rasteriser's
+    // positions (NaN: the whole target).
+    auto floorPx = [](float v) { return !(v > -16777216.f) ? -16777216 : v > 16777216.f ? 16777216 : static_cast<int>(std::floor(v)); };
+    auto ceilPx = [](float v) { return !(v < 16777216.f) ? 16777216 : v < -16777216.f ? -16777216 : static_cast<int>(std::ceil(v)); };
+    out.x0 = floorPx(minX), out.y0 = floorPx(minY), out.x1 = ceilPx(maxX) + 1, out.y1 = ceilPx(maxY) + 1;
+    out.mesh = &mesh;
+    out.textured = false;
     auto main = g.mainTexture();
     if (main && !main->IsDestroyed() && main->width() > 0 && main->height() > 0 &&
         main->Pixels().size() == static_cast<size_t>(main->width()) * static_cast<size_t>(main->height()) * 4) {
-        tex = {main->Pixels().data(), main->width(), main->height()};
-        texp = &tex;
+        out.texture = {main->Pixels().data(), main->width(), main->height()};
+        out.textured = true;
     }
-    raster::DrawTriangles(t, verts.data(), verts.size(), mesh.indices.data(), mesh.indices.size(), texp);
+    return true;
+}
+
+void Rasterise(const raster::Target& t, const std::vector<raster::Vertex>& verts, const PreparedMesh& m) {
+    raster::DrawTriangles(t, verts.data(), verts.size(), m.mesh->indices.data(), m.mesh->indices.size(),
+                          m.textured ? &m.texture : nullptr);
+}
+
+// Draws one graphic's mesh into `t`. Returns false when there was nothing to draw.
+bool DrawGraphic(const Graphic& g, const raster::Target& t) {
+    if (t.clipX0 >= t.clipX1 || t.clipY0 >= t.clipY1) return false;
+    thread_local std::vector<raster::Vertex> verts;
+    PreparedMesh m;
+    if (!Prepare(g, t.height, verts, m)) return false;
+    Rasterise(t, verts, m);
     return true;
 }
 
@@ -109,15 +138,20 @@ public:
     }
 
     void DrawMasked(const Graphic& g, const raster::Target& clipped, const Coverage& cov) {
+        thread_local std::vector<raster::Vertex> verts;
+        PreparedMesh m;
+        if (!Prepare(g, full_.height, verts, m)) return;
+        // Only the pixels the graphic can touch are cleared and blended, so
+        // many small graphics under one large mask stay cheap.
         raster::Target t = clipped;
-        t.clipX0 = std::max(t.clipX0, cov.x0), t.clipX1 = std::min(t.clipX1, cov.x1);
-        t.clipY0 = std::max(t.clipY0, cov.y0), t.clipY1 = std::min(t.clipY1, cov.y1);
+        t.clipX0 = std::max({t.clipX0, cov.x0, m.x0}), t.clipX1 = std::min({t.clipX1, cov.x1, m.x1});
+        t.clipY0 = std::max({t.clipY0, cov.y0, m.y0}), t.clipY1 = std::min({t.clipY1, cov.y1, m.y1});
         if (t.clipX0 >= t.clipX1 || t.clipY0 >= t.clipY1) return;
         raster::Target layer = Scratch(t);
-        if (!DrawGraphic(g, layer)) return;
+        Rasterise(layer, verts, m);
         const size_t stride = static_cast<size_t>(cov.x1 - cov.x0);
-        const uint8_t* m = cov.alpha.data() + static_cast<size_t>(t.clipY0 - cov.y0) * stride + (t.clipX0 - cov.x0);
-        raster::CompositeMasked(t, scratch_.data(), m, stride);
+        const uint8_t* alpha = cov.alpha.data() + static_cast<size_t>(t.clipY0 - cov.y0) * stride + (t.clipX0 - cov.x0);
+        raster::CompositeMasked(t, scratch_.data(), alpha, stride);
     }
 
 private:
@@ -180,8 +214,11 @@ private:
     ClipResolver& clips_;
     std::unordered_map<const GameObject*, const Coverage*> below_;
     std::vector<std::unique_ptr<Coverage>> owned_;
-    std::vector<uint32_t> scratch_;
+    // Kept between frames: a layer of the target's size is made once.
+    static thread_local std::vector<uint32_t> scratch_;
 };
+
+thread_local std::vector<uint32_t> MaskLayers::scratch_;
 
 }  // namespace
 
