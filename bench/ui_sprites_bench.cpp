@@ -8,11 +8,6 @@
 // the goal is ≤ 1).
 #include <benchmark/benchmark.h>
 
-#include <cairo-ft.h>
-#include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +29,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/text.hpp"
+#include "cairo_frame.hpp"
 #include "raster_quads.hpp"
 
 namespace {
@@ -150,44 +146,10 @@ struct Ours {
     }
 };
 
-struct Cairo {
-    FT_Library ft = nullptr;
-    FT_Face face = nullptr;
-    cairo_font_face_t* cairoFace = nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
-    cairo_surface_t* texture = nullptr;
-    cairo_pattern_t* pattern = nullptr;
-    cairo_t* cr = nullptr;
-    std::vector<uint32_t> texels;
+struct Cairo : ferlow_bench::CairoFrame {
     std::vector<cairo_glyph_t> glyphs;
 
-    explicit Cairo(const Scene& s) {
-        FT_Init_FreeType(&ft);
-        FT_New_Face(ft, engine::FontFace::DefaultFontPath().c_str(), 0, &face);
-        cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-        texels.resize(kAtlas * kAtlas);
-        for (int i = 0; i < kAtlas * kAtlas; ++i) {
-            const uint8_t* p = &s.atlas[static_cast<size_t>(i) * 4];
-            auto pm = [&](uint8_t c) { return static_cast<uint32_t>((c * p[3] + 127) / 255); };
-            texels[static_cast<size_t>(i)] = (uint32_t(p[3]) << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
-        }
-        texture = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(texels.data()),
-                                                      CAIRO_FORMAT_ARGB32, kAtlas, kAtlas, kAtlas * 4);
-        pattern = cairo_pattern_create_for_surface(texture);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        cr = cairo_create(surface);
-        cairo_set_font_face(cr, cairoFace);
-        cairo_set_font_size(cr, kGlyphPx);
-    }
-    ~Cairo() {
-        cairo_destroy(cr);
-        cairo_pattern_destroy(pattern);
-        cairo_surface_destroy(texture);
-        cairo_surface_destroy(surface);
-        cairo_font_face_destroy(cairoFace);
-        FT_Done_Face(face);
-        FT_Done_FreeType(ft);
-    }
+    explicit Cairo(const Scene& s) : ferlow_bench::CairoFrame(kW, kH, kGlyphPx, s.atlas, kAtlas, kAtlas) {}
 
     // One slice: the source rectangle of the atlas (y down) over a destination one.
     void Slice(double sx, double sy, double sw, double sh, double dx, double dy, double dw, double dh) {
@@ -203,10 +165,7 @@ struct Cairo {
     }
 
     void Draw(const Scene& s) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 1);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        Clear();
         const double b = kBorder, m = kSprite - 2 * kBorder;
         for (const auto& p : s.sprites) {
             // The quadrant's top-left in the atlas (rows from the top; our sprite rows count from the bottom).

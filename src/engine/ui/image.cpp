@@ -15,25 +15,17 @@ namespace {
 template <class T>
 bool Change(T& field, T value) {
     if (field == value) return false;
-    field = value;
+    field = std::move(value);
     return true;
 }
 }  // namespace
 
 void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
-    if (sprite == sprite_) return;
-    sprite_ = std::move(sprite);
-    SetVerticesDirty();
-    SetMaterialDirty();
-    SetLayoutDirty();
+    if (Change(sprite_, std::move(sprite))) SetAllDirty();
 }
 
 void Image::SetTexture(std::shared_ptr<Texture2D> texture) {
-    if (texture == texture_) return;
-    texture_ = std::move(texture);
-    SetVerticesDirty();
-    SetMaterialDirty();
-    SetLayoutDirty();
+    if (Change(texture_, std::move(texture))) SetAllDirty();
 }
 
 void Image::SetPreserveAspect(bool v) { if (Change(preserve_aspect_, v)) SetVerticesDirty(); }
@@ -61,12 +53,7 @@ float Image::preferredHeight() const {
     return mainTexture() ? static_cast<float>(texture_->height()) : 0.f;
 }
 
-void Image::SetNativeSize() {
-    auto* rt = rectTransform();
-    if (!rt || !mainTexture()) return;
-    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, preferredWidth());
-    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, preferredHeight());
-}
+void Image::SetNativeSize() { image_mesh::SetNativeSize(*this); }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
     vh.Clear();

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/ui/rect_transform.hpp"
+
 namespace engine::image_mesh {
 
 namespace {
@@ -68,6 +70,13 @@ std::vector<Span> Axis(float p0, float p1, float t0, float t1, float pixels, flo
 }
 
 }  // namespace
+
+void SetNativeSize(Graphic& g) {
+    RectTransform* rt = g.rectTransform();
+    if (!rt || !g.mainTexture()) return;
+    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, g.preferredWidth());
+    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, g.preferredHeight());
+}
 
 Rect PreserveAspect(Rect r, Vector2 size) {
     if (!(size.x > 0 && size.y > 0 && r.width > 0 && r.height > 0)) return r;

@@ -19,6 +19,9 @@ struct Source {
 // Tiled images never make more quads than this; the tile grows to stay below.
 constexpr int kMaxTiles = 16384;
 
+// Sizes the graphic's rectangle to its preferred size (its texture's pixels),
+// when it has a rectangle and a texture.
+void SetNativeSize(Graphic& g);
 // The rectangle narrowed to the source's aspect ratio, centred.
 Rect PreserveAspect(Rect r, Vector2 size);
 void Simple(VertexHelper& vh, Rect r, const Source& s, Color32 c);

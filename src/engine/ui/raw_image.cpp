@@ -11,9 +11,7 @@ namespace engine {
 void RawImage::SetTexture(std::shared_ptr<Texture2D> texture) {
     if (texture == texture_) return;
     texture_ = std::move(texture);
-    SetVerticesDirty();
-    SetMaterialDirty();
-    SetLayoutDirty();
+    SetAllDirty();
 }
 
 void RawImage::SetUvRect(Rect r) {
@@ -34,12 +32,7 @@ float RawImage::preferredHeight() const {
     return mainTexture() ? static_cast<float>(texture_->height()) * std::fabs(uv_rect_.height) : 0.f;
 }
 
-void RawImage::SetNativeSize() {
-    auto* rt = rectTransform();
-    if (!rt || !mainTexture()) return;
-    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, preferredWidth());
-    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, preferredHeight());
-}
+void RawImage::SetNativeSize() { image_mesh::SetNativeSize(*this); }
 
 void RawImage::OnPopulateMesh(VertexHelper& vh) {
     vh.Clear();

@@ -41,10 +41,6 @@ protected:
         img->SetType(type);
         return img;
     }
-    Color32 Drawn(int x, int y) {
-        engine::FrameRenderer::RenderFrame();
-        return engine::FrameRenderer::ScreenTarget().GetPixel(x, 99 - y);
-    }
     // The area the image's mesh covers (sum of its triangles), in square units.
     static double MeshArea(const engine::Image& img) {
         const auto& m = img.mesh();

@@ -23,17 +23,6 @@ constexpr Color32 kNone{0, 0, 0, 0};
 
 class MaskEffectsTest : public ui_test::UiFixture {
 protected:
-    Color32 Drawn(int x, int y) {
-        engine::FrameRenderer::RenderFrame();
-        return engine::FrameRenderer::ScreenTarget().GetPixel(x, 99 - y);
-    }
-    bool Hit(float x, float y) {
-        engine::PointerEventData data(events);
-        data.position = {x, y};
-        std::vector<engine::RaycastResult> hits;
-        events->RaycastAll(data, hits);
-        return !hits.empty();
-    }
     // A disc-shaped mask at (x, y) of size s, and a red image filling it.
     engine::GameObject* DiscMask(float x, float y, float s, engine::GameObject* parent = nullptr) {
         auto* go = Add("mask", x, y, s, s, parent);
