@@ -50,6 +50,16 @@ TEST_F(MaskEffectsTest, ChildrenOfAMaskDrawOnlyWhereItsGraphicHasAlpha) {
     EXPECT_EQ(Drawn(52, 52), kWhite);
 }
 
+TEST_F(MaskEffectsTest, TheMaskGraphicsAlphaScalesWhatItMasks) {
+    DiscMask(20, 20, 64);
+    mask->SetShowMaskGraphic(false);
+    mask->gameObject()->GetComponent<engine::Image>()->SetColor({1, 1, 1, 0.5f});
+    const Color32 half = Drawn(52, 52);
+    EXPECT_NEAR(half.a, 128, 1);
+    EXPECT_EQ(half.r, 255) << "red (read back straight) at half coverage";
+    EXPECT_EQ(half.g, 0);
+}
+
 TEST_F(MaskEffectsTest, ADisabledMaskOrOneWithoutAGraphicHidesNothing) {
     DiscMask(20, 20, 64);
     mask->SetEnabled(false);
