@@ -100,7 +100,9 @@ void Sliced(VertexHelper& vh, Rect r, const Source& s, Color32 c, bool fillCente
 
 void Tiled(VertexHelper& vh, Rect r, const Source& s, Color32 c, bool fillCenter) {
     float tw = s.size.x - s.border.x - s.border.z, th = s.size.y - s.border.y - s.border.w;
-    if (!(tw > 0 && th > 0) || !(r.width > 0 && r.height > 0)) return Sliced(vh, r, s, c, fillCenter);
+    // An infinite rectangle would keep the tile growing forever: stretch it instead.
+    if (!(tw > 0 && th > 0) || !(r.width > 0 && r.height > 0) || !std::isfinite(r.width) || !std::isfinite(r.height))
+        return Sliced(vh, r, s, c, fillCenter);
     // Grow the tile until the grid (tiles plus the border rows and columns)
     // stays within the limit, so a huge rectangle cannot make millions of quads.
     auto count = [&](float w, float h) {

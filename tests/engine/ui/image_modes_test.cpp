@@ -99,6 +99,9 @@ TEST_F(ImageModesTest, TiledRepeatsTheMiddleAtItsPixelSizeAndCapsTheQuadCount) {
     img->Rebuild();
     EXPECT_LE(img->mesh().vertices.size() / 4, static_cast<size_t>(engine::image_mesh::kMaxTiles));
     EXPECT_GT(img->mesh().vertices.size(), 1000u);
+    Rt(img->gameObject())->SetSizeDelta({INFINITY, 8});
+    img->Rebuild();  // must end: drawn stretched
+    EXPECT_LE(img->mesh().vertices.size(), 9u * 4);
 }
 
 TEST_F(ImageModesTest, FillsCoverTheirShareOfTheRectangle) {
