@@ -5,11 +5,6 @@
 // reports ferlow_ms, cairo_ms and ratio (ferlow / cairo; the goal is ≤ 1).
 #include <benchmark/benchmark.h>
 
-#include <cairo-ft.h>
-#include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <chrono>
 #include <memory>
 #include <random>
@@ -27,6 +22,7 @@
 #include "engine/ui/font_face.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
+#include "cairo_frame.hpp"
 #include "raster_quads.hpp"
 #include "ui/text_spacing.hpp"
 
@@ -99,53 +95,16 @@ struct FerlowFrame {
 
 // ---------- cairo ----------
 
-struct CairoFrame {
-    FT_Library ft = nullptr;
-    FT_Face face = nullptr;
-    cairo_font_face_t* cairoFace = nullptr;
-    cairo_surface_t* surface = nullptr;
-    cairo_surface_t* texture = nullptr;
-    cairo_pattern_t* pattern = nullptr;
-    cairo_t* cr = nullptr;
+struct CairoScene : ferlow_bench::CairoFrame {
     std::vector<cairo_glyph_t> glyphs;
-    std::vector<uint32_t> texels;  // premultiplied ARGB, as cairo stores it
 
-    explicit CairoFrame(const Scene& s) {
-        FT_Init_FreeType(&ft);
-        FT_New_Face(ft, engine::FontFace::DefaultFontPath().c_str(), 0, &face);
-        cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
-        texels.resize(kTex * kTex);
-        for (int i = 0; i < kTex * kTex; ++i) {
-            const uint8_t* p = &s.texture[static_cast<size_t>(i) * 4];
-            auto pm = [&](uint8_t c) { return static_cast<uint32_t>((c * p[3] + 127) / 255); };
-            texels[static_cast<size_t>(i)] = (uint32_t(p[3]) << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
-        }
-        texture = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(texels.data()),
-                                                      CAIRO_FORMAT_ARGB32, kTex, kTex, kTex * 4);
-        pattern = cairo_pattern_create_for_surface(texture);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        cr = cairo_create(surface);
-        cairo_set_font_face(cr, cairoFace);
-        cairo_set_font_size(cr, kGlyphPx);
+    explicit CairoScene(const Scene& s) : ferlow_bench::CairoFrame(kW, kH, kGlyphPx, s.texture, kTex, kTex) {
         for (const auto& g : s.glyphs)
             glyphs.push_back({FT_Get_Char_Index(face, g.c), static_cast<double>(g.x), static_cast<double>(g.baseline)});
     }
-    ~CairoFrame() {
-        cairo_destroy(cr);
-        cairo_pattern_destroy(pattern);
-        cairo_surface_destroy(texture);
-        cairo_surface_destroy(surface);
-        cairo_font_face_destroy(cairoFace);
-        FT_Done_Face(face);
-        FT_Done_FreeType(ft);
-    }
 
     void Draw(const Scene& s) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 1);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        Clear();
         for (const auto& r : s.images) {
             cairo_matrix_t m;  // pattern space: the texture stretched over the rectangle
             cairo_matrix_init_scale(&m, kTex / r.w, kTex / r.h);
@@ -170,14 +129,14 @@ void BM_FerlowUiFrame1280x720(benchmark::State& state) {
 
 void BM_CairoUiFrame1280x720(benchmark::State& state) {
     Scene& s = TheScene();
-    CairoFrame c(s);
+    CairoScene c(s);
     for (auto _ : state) c.Draw(s);
 }
 
 void BM_FrameVsCairo(benchmark::State& state) {
     Scene& s = TheScene();
     FerlowFrame f(s);
-    CairoFrame c(s);
+    CairoScene c(s);
     f.Draw(s);  // warm both glyph caches
     c.Draw(s);
     using Clock = std::chrono::steady_clock;

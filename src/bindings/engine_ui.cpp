@@ -26,6 +26,7 @@
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/sprite.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -273,6 +274,18 @@ FERLOW_LUA_CLASS(Image, "Engine.Image") {
     c.Property<&Image::texture, &Image::SetTexture>("texture");
     c.Property<&Image::preserveAspect, &Image::SetPreserveAspect>("preserveAspect");
     PublishMaskable(c);
+    // ---- sprites and image kinds (classes in engine_ui_visual.cpp) ----
+    c.Property<&Image::sprite, &Image::SetSprite>("sprite");
+    c.Property<[](const Image& i) { return static_cast<int>(i.type()); },
+               [](Image& i, int t) { i.SetType(EnumArg<engine::ImageType>(t, 4, "type")); }>("type");
+    c.Property<&Image::fillCenter, &Image::SetFillCenter>("fillCenter");
+    c.Property<[](const Image& i) { return static_cast<int>(i.fillMethod()); },
+               [](Image& i, int m) { i.SetFillMethod(EnumArg<engine::FillMethod>(m, 5, "fillMethod")); }>(
+        "fillMethod");
+    c.Property<&Image::fillAmount, &Image::SetFillAmount>("fillAmount");
+    c.Property<&Image::fillClockwise, &Image::SetFillClockwise>("fillClockwise");
+    c.Property<&Image::fillOrigin, &Image::SetFillOrigin>("fillOrigin");
+    c.Method<&Image::SetNativeSize>("SetNativeSize");
 }
 
 FERLOW_LUA_CLASS(TextAnchors, "Engine.TextAnchor") {

@@ -183,7 +183,9 @@ std::shared_ptr<framework::ResourceService> Launcher::MakeResources(const std::s
     auto builder = std::make_shared<Res::FerlowBundleLoaderBuilder>(
         framework::Uri(framework::BundleFolders::ReadOnlyFolder()), false, decryptor);
     auto manager = std::make_shared<framework::BundleManager>(manifest, builder);
-    return std::make_shared<framework::ResourceService>(parser, manager);
+    auto resources = std::make_shared<framework::ResourceService>(parser, manager);
+    resources->ServeTemplateSprites();
+    return resources;
 }
 
 namespace {

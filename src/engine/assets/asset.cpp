@@ -10,6 +10,7 @@
 #include "engine/assets/text_asset.hpp"
 #include "engine/assets/texture_2d.hpp"
 #include "engine/exceptions.hpp"
+#include "engine/ui/sprite_atlas.hpp"
 
 namespace engine {
 
@@ -52,6 +53,7 @@ std::shared_ptr<Asset> CreateAsset(const std::string& path, std::vector<uint8_t>
     if (ext == ".prefab") return std::make_shared<TemplateAsset>(path, std::move(bytes));
     if (ext == ".png") return Texture2D::DecodePng(path, bytes);
     if (ext == ".ttf" || ext == ".otf") return std::make_shared<FontAsset>(path, std::move(bytes));
+    if (ext == ".spriteatlas") return std::make_shared<SpriteAtlas>(path, std::move(bytes));
     if (auto it = RegisteredKinds().find(ext); it != RegisteredKinds().end()) return it->second(path, std::move(bytes));
     throw NotSupportedException(fmt::format("Asset '{}': the kind '{}' is not supported.", path, ext));
 }

@@ -24,6 +24,9 @@ public:
 protected:
     // Frees the kind's data; called once when the asset is released.
     virtual void ReleaseData() {}
+    // Loads what the asset refers to from its own bundle (an atlas's texture);
+    // called once when the bundle records the asset.
+    virtual void ResolveDependencies(AssetBundle&) {}
 
 private:
     friend class AssetBundle;
@@ -36,8 +39,8 @@ std::string AssetExtension(const std::string& path);
 
 // Makes the asset kind that the path's extension names from the entry's
 // bytes: text (.lua .txt .json .xml .bytes), template (.prefab), texture
-// (.png), font (.ttf .otf), and the kinds later layers registered (audio
-// clips: .wav .ogg). Throws NotSupportedException for other kinds and
+// (.png), font (.ttf .otf), sprite atlas (.spriteatlas), and the kinds later layers
+// registered (audio clips: .wav .ogg). Throws NotSupportedException for other kinds and
 // FormatException when the bytes do not decode.
 std::shared_ptr<Asset> CreateAsset(const std::string& path, std::vector<uint8_t> bytes);
 

@@ -223,7 +223,14 @@ std::shared_ptr<Asset> AssetBundle::FindLoadedAsset(const std::string& path) con
 
 void AssetBundle::AddLoadedAsset(std::shared_ptr<Asset> asset) {
     CheckOpen();
-    loaded_.emplace(asset->Path(), std::move(asset));
+    auto [it, fresh] = loaded_.emplace(asset->Path(), asset);
+    if (!fresh) return;
+    try {
+        asset->ResolveDependencies(*this);
+    } catch (...) {
+        loaded_.erase(it);
+        throw;
+    }
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path) {
@@ -231,7 +238,13 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path) {
     if (auto loaded = FindLoadedAsset(path)) return loaded;
     if (IndexOf(path) < 0) return nullptr;
     auto asset = CreateAsset(path, ReadAssetBytes(path));
-    loaded_.emplace(path, asset);
+    auto [it, fresh] = loaded_.emplace(path, asset);
+    try {
+        asset->ResolveDependencies(*this);
+    } catch (...) {
+        loaded_.erase(it);  // a later load tries again instead of returning a half-made asset
+        throw;
+    }
     return asset;
 }
 

@@ -355,4 +355,18 @@ void DrawTriangles(const Target& target, const Vertex* vertices, size_t vertexCo
     }
 }
 
+void CompositeMasked(const Target& target, const uint32_t* layer, const uint8_t* mask, size_t maskStride) {
+    const size_t stride = static_cast<size_t>(target.width);
+    for (int y = target.clipY0; y < target.clipY1; ++y) {
+        uint32_t* row = target.pixels + static_cast<size_t>(y) * stride;
+        const uint32_t* src = layer + static_cast<size_t>(y) * stride;
+        const uint8_t* m = mask + static_cast<size_t>(y - target.clipY0) * maskStride - target.clipX0;
+        for (int x = target.clipX0; x < target.clipX1; ++x) {
+            const uint32_t p = src[x];
+            if (p < 0x01000000u || m[x] == 0) continue;  // nothing drawn, or masked out
+            row[x] = BlendPacked(row[x], m[x] == 255 ? p : MulPacked(p, m[x]));
+        }
+    }
+}
+
 }  // namespace engine::raster

@@ -34,4 +34,10 @@ struct Vertex {
 void DrawTriangles(const Target& target, const Vertex* vertices, size_t vertexCount, const int* indices,
                    size_t indexCount, const Texture* texture);
 
+// Blends the premultiplied `layer` (same size and layout as the target) over
+// the target inside the target's clip rectangle, each pixel scaled by the
+// coverage `mask` (one byte per pixel, rows of `maskStride` bytes starting at
+// the clip rectangle's top-left pixel): what a stencil of soft edges gives.
+void CompositeMasked(const Target& target, const uint32_t* layer, const uint8_t* mask, size_t maskStride);
+
 }  // namespace engine::raster

@@ -5,6 +5,7 @@
 #include "engine/game_object.hpp"
 #include "engine/transform.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/mask.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine {
@@ -22,11 +23,13 @@ int g_active = 0;  // main thread only, as every component
 }  // namespace
 
 int RectMask2D::ActiveCount() { return g_active; }
+bool ClipResolver::AnyMask() { return g_active > 0 || Mask::ActiveCount() > 0; }
 void RectMask2D::OnEnable() { ++g_active; }
 void RectMask2D::OnDisable() { --g_active; }
 
-Rect RectMask2D::worldRect() const {
-    RectTransform* rt = rectTransform();
+Rect RectMask2D::worldRect() const { return WorldBounds(rectTransform()); }
+
+Rect WorldBounds(const RectTransform* rt) {
     if (!rt) return {};
     Vector3 corners[4];
     rt->GetWorldCorners(corners);
@@ -39,7 +42,7 @@ Rect RectMask2D::worldRect() const {
 }
 
 std::optional<Rect> ClipResolver::ClipOf(const GameObject* go) {
-    if (!go || RectMask2D::ActiveCount() == 0) return std::nullopt;
+    if (!go || !AnyMask()) return std::nullopt;
     if (auto it = clips_.find(go); it != clips_.end()) return it->second;
     const Transform* parent = go->transform() ? go->transform()->parent() : nullptr;
     std::optional<Rect> clip = ClipOf(parent ? parent->gameObject() : nullptr);
@@ -47,12 +50,18 @@ std::optional<Rect> ClipResolver::ClipOf(const GameObject* go) {
         const Rect own = mask->worldRect();
         clip = clip ? Intersect(*clip, own) : own;
     }
+    // A graphic mask clips its children to its rectangle too (its alpha is
+    // applied when they are drawn).
+    if (const Mask* mask = Mask::ActiveCount() ? go->GetComponent<Mask>() : nullptr; mask && mask->MaskEnabled()) {
+        const Rect own = WorldBounds(mask->rectTransform());
+        clip = clip ? Intersect(*clip, own) : own;
+    }
     clips_.emplace(go, clip);
     return clip;
 }
 
 std::optional<Rect> ClipResolver::ClipOf(const Graphic& g) {
-    if (RectMask2D::ActiveCount() == 0) return std::nullopt;
+    if (!AnyMask()) return std::nullopt;
     const auto* maskable = dynamic_cast<const MaskableGraphic*>(&g);
     if (!maskable || !maskable->maskable) return std::nullopt;
     return ClipOf(g.gameObject());

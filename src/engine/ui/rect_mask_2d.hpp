@@ -14,6 +14,10 @@ namespace engine {
 
 class GameObject;
 class Graphic;
+class RectTransform;
+
+// The axis-aligned bounds of a rectangle's world corners; empty for null.
+Rect WorldBounds(const RectTransform* rt);
 
 class RectMask2D : public Cloneable<RectMask2D, UIBehaviour> {
 public:
@@ -35,13 +39,16 @@ protected:
 
 // The clips of the graphics of one frame or one pointer test. Objects are
 // looked up once each: a clip is the one of the object's parent, narrowed by
-// the object's own active mask.
+// the object's own active mask (a RectMask2D, or a graphic Mask's rectangle).
 class ClipResolver {
 public:
     // The clip of graphics on `go`, or nullopt when no mask is above them.
     std::optional<Rect> ClipOf(const GameObject* go);
     // Whether `g` is clipped (it is maskable and a mask is above it), and to what.
     std::optional<Rect> ClipOf(const Graphic& g);
+
+    // Whether any mask of either kind is enabled.
+    static bool AnyMask();
 
 private:
     std::unordered_map<const GameObject*, std::optional<Rect>> clips_;

@@ -10,6 +10,11 @@
 #include "engine/ui/content_size_fitter.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/mask.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/shadow.hpp"
+#include "engine/ui/sprite.hpp"
+#include "engine/ui/sprite_atlas.hpp"
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
@@ -68,7 +73,37 @@ void RegisterUiComponents() {
         ReadGraphic(i, f);
         i.maskable = f.Bool("maskable", true);
         i.SetPreserveAspect(f.Bool("preserveAspect", false));
+        // ---- sprites and image kinds ----
+        if (f.Has("sprite")) {
+            const std::string ref = f.String("sprite");
+            auto sprite = SpriteLookup::Find(ref);
+            if (!sprite && !ref.empty())
+                f.Fail("sprite", "no sprite '" + ref + "' (expected \"ATLAS#NAME\" of a loadable sprite atlas)");
+            i.SetSprite(std::move(sprite));
+        }
+        i.SetType(EnumField(f, "type", ImageType::Simple, 4));
+        i.SetFillCenter(f.Bool("fillCenter", true));
+        i.SetFillMethod(EnumField(f, "fillMethod", FillMethod::Radial360, 5));
+        i.SetFillAmount(f.Float("fillAmount", 1));
+        i.SetFillClockwise(f.Bool("fillClockwise", true));
+        i.SetFillOrigin(f.Int("fillOrigin", 0));
     });
+    r.Register<RawImage>("RawImage", [](RawImage& i, const SerializedFields& f) {
+        ReadGraphic(i, f);
+        i.maskable = f.Bool("maskable", true);
+        const Vector4 uv = f.Vec4("uvRect", {0, 0, 1, 1});
+        i.SetUvRect({uv.x, uv.y, uv.z, uv.w});
+    });
+    r.Register<Mask>("Mask", [](Mask& m, const SerializedFields& f) {
+        m.SetShowMaskGraphic(f.Bool("showMaskGraphic", true));
+    });
+    auto readShadow = [](Shadow& s, const SerializedFields& f) {
+        s.SetEffectColor(f.ColorValue("effectColor", {0, 0, 0, 0.5f}));
+        s.SetEffectDistance(f.Vec2("effectDistance", {1, -1}));
+        s.SetUseGraphicAlpha(f.Bool("useGraphicAlpha", true));
+    };
+    r.Register<Shadow>("Shadow", readShadow);
+    r.Register<Outline>("Outline", readShadow);
     r.Register<Text>("Text", [](Text& t, const SerializedFields& f) {
         ReadGraphic(t, f);
         t.maskable = f.Bool("maskable", true);

@@ -20,6 +20,7 @@
 #include "framework/bundles/bundle_folders.hpp"
 #include "framework/bundles/bundle_manifest.hpp"
 #include "framework/bundles/stream_decryptor.hpp"
+#include "framework/content_build/atlas_packer.hpp"
 #include "framework/content_build/content_description.hpp"
 #include "framework/content_build/glob_pattern.hpp"
 
@@ -38,6 +39,8 @@ constexpr zip_uint32_t kFileMode = 0100644;
 struct PlannedBundle {
     const BundleDescription* Description;
     std::vector<std::string> Assets;  // sorted paths relative to the root
+    // Assets made by the build (packed atlases), by path; the rest are files.
+    std::map<std::string, std::vector<uint8_t>> Generated;
 };
 
 // Refuses an asset whose real path, links followed, is not inside the root:
@@ -54,6 +57,58 @@ void RequireInsideRoot(const fs::path& realRoot, const fs::path& root, const std
             realRoot.string()));
 }
 
+// The files one glob names: matched against the listing, or a file named
+// outright (which may sit behind a link to a folder the walk does not follow).
+std::vector<std::string> MatchGlob(const ContentDescription& d, const ContentFileList& files, const fs::path& realRoot,
+                                   const std::string& glob, const fs::path& descriptionPath,
+                                   const std::string& bundle) {
+    std::error_code ec;
+    auto found = files.Match(glob);
+    bool outsideWalk = false;
+    if (found.empty() && !HasGlobWildcards(glob) && fs::is_regular_file(d.Root / glob, ec)) {
+        found.push_back(fs::path(glob).lexically_normal().generic_string());
+        outsideWalk = true;
+    }
+    if (found.empty())
+        throw engine::FileNotFoundException(
+            HasGlobWildcards(glob)
+                ? fmt::format("Content description '{}': bundle '{}': no files under '{}' match '{}'.",
+                              descriptionPath.string(), bundle, d.Root.string(), glob)
+                : fmt::format("Content description '{}': bundle '{}': the file '{}' does not exist.",
+                              descriptionPath.string(), bundle, (d.Root / glob).string()));
+    for (const auto& asset : found)
+        if (outsideWalk || files.IsLink(asset)) RequireInsideRoot(realRoot, d.Root, asset, descriptionPath, bundle);
+    return found;
+}
+
+// Packs a bundle's atlases; their texture and table become generated assets.
+void PackAtlases(const ContentDescription& d, const ContentFileList& files, const fs::path& realRoot,
+                 const fs::path& descriptionPath, PlannedBundle& p) {
+    const BundleDescription& b = *p.Description;
+    for (const auto& atlas : b.Atlases) {
+        std::vector<AtlasSprite> sprites;
+        std::set<std::string> seen;
+        for (const auto& glob : atlas.SpriteGlobs)
+            for (const auto& file : MatchGlob(d, files, realRoot, glob, descriptionPath, b.FullName()))
+                if (seen.insert(file).second) {
+                    std::string stem = fs::path(file).stem().string();
+                    sprites.push_back({std::move(stem), d.Root / file});
+                }
+        PackedAtlas packed = PackAtlas(atlas, std::move(sprites), descriptionPath);
+        for (auto [path, bytes] : {std::pair{atlas.TexturePath(), std::move(packed.Png)},
+                                   std::pair{atlas.TablePath(), std::vector<uint8_t>(packed.Table.begin(), packed.Table.end())}}) {
+            if (std::find(p.Assets.begin(), p.Assets.end(), path) != p.Assets.end() || p.Generated.count(path))
+                throw engine::InvalidOperationException(
+                    fmt::format("Content description '{}': bundle '{}': the atlas '{}' makes '{}', which the bundle "
+                                "already has.",
+                                descriptionPath.string(), b.FullName(), atlas.Name, path));
+            p.Generated.emplace(path, std::move(bytes));
+            p.Assets.push_back(path);
+        }
+    }
+    std::sort(p.Assets.begin(), p.Assets.end());
+}
+
 std::vector<PlannedBundle> Plan(const ContentDescription& d, const fs::path& descriptionPath) {
     const ContentFileList files = ContentFileList::Walk(d.Root);
     std::error_code ec;
@@ -61,30 +116,14 @@ std::vector<PlannedBundle> Plan(const ContentDescription& d, const fs::path& des
     std::vector<PlannedBundle> plan;
     std::map<std::string, std::string> owner;  // asset -> bundle name
     for (const auto& b : d.Bundles) {
-        PlannedBundle p{&b, {}};
+        PlannedBundle p{&b, {}, {}};
         for (const auto& glob : b.AssetGlobs) {
-            auto found = files.Match(glob);
-            bool outsideWalk = false;
-            // A file named outright may sit behind a link to a folder, which
-            // the walk does not follow.
-            if (found.empty() && !HasGlobWildcards(glob) && fs::is_regular_file(d.Root / glob, ec)) {
-                found.push_back(fs::path(glob).lexically_normal().generic_string());
-                outsideWalk = true;
-            }
-            if (found.empty())
-                throw engine::FileNotFoundException(
-                    HasGlobWildcards(glob)
-                        ? fmt::format("Content description '{}': bundle '{}': no files under '{}' match '{}'.",
-                                      descriptionPath.string(), b.FullName(), d.Root.string(), glob)
-                        : fmt::format("Content description '{}': bundle '{}': the file '{}' does not exist.",
-                                      descriptionPath.string(), b.FullName(), (d.Root / glob).string()));
-            for (const auto& asset : found)
-                if (outsideWalk || files.IsLink(asset))
-                    RequireInsideRoot(realRoot, d.Root, asset, descriptionPath, b.FullName());
+            auto found = MatchGlob(d, files, realRoot, glob, descriptionPath, b.FullName());
             p.Assets.insert(p.Assets.end(), found.begin(), found.end());
         }
         std::sort(p.Assets.begin(), p.Assets.end());
         p.Assets.erase(std::unique(p.Assets.begin(), p.Assets.end()), p.Assets.end());
+        if (!b.Atlases.empty()) PackAtlases(d, files, realRoot, descriptionPath, p);
         for (const auto& asset : p.Assets) {
             // Variants of one bundle hold the same assets; different bundles may not share one.
             auto [it, fresh] = owner.emplace(asset, b.Name);
@@ -119,7 +158,8 @@ void CheckCipherInput(const ContentDescription& d, const fs::path& descriptionPa
     check(iv, "IV", options.IvOrigin);
 }
 
-void WriteZip(const fs::path& zipPath, const fs::path& root, const std::vector<std::string>& assets) {
+void WriteZip(const fs::path& zipPath, const fs::path& root, const PlannedBundle& plan) {
+    const std::vector<std::string>& assets = plan.Assets;
     int code = 0;
     zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
@@ -138,7 +178,11 @@ void WriteZip(const fs::path& zipPath, const fs::path& root, const std::vector<s
     };
     for (const auto& asset : assets) {
         const fs::path file = root / asset;
-        zip_source_t* src = zip_source_file(za, file.c_str(), 0, -1);
+        auto generated = plan.Generated.find(asset);
+        // The plan outlives the archive, so its bytes need no copy.
+        zip_source_t* src = generated != plan.Generated.end()
+                                ? zip_source_buffer(za, generated->second.data(), generated->second.size(), 0)
+                                : zip_source_file(za, file.c_str(), 0, -1);
         if (!src) throw fail(fmt::format("Cannot read '{}'", file.string()));
         zip_int64_t index = zip_file_add(za, asset.c_str(), src, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -228,7 +272,7 @@ ContentBuildSummary BuildContent(const fs::path& descriptionPath, const fs::path
         std::set<std::string> checked;  // variants of a bundle share assets
         for (const auto& p : plan)
             for (const auto& asset : p.Assets)
-                if (checked.insert(asset).second) options.CheckAsset(description.Root / asset, asset, p.Description->FullName());
+                if (!p.Generated.count(asset) && checked.insert(asset).second) options.CheckAsset(description.Root / asset, asset, p.Description->FullName());
     }
     const auto& progress = options.Progress;
 
@@ -255,7 +299,7 @@ ContentBuildSummary BuildContent(const fs::path& descriptionPath, const fs::path
         const fs::path partPath = target.string() + ".tmp";
         temp.paths = {zipPath, partPath};
 
-        WriteZip(zipPath, description.Root, plan[i].Assets);
+        WriteZip(zipPath, description.Root, plan[i]);
         Aes128CtrCipher* through = nullptr;
         if (b.Encrypted) {
             // A fresh cipher per file: each bundle's keystream starts at block 0.

@@ -51,9 +51,67 @@ public:
         return out;
     }
 
+    int Int(const rapidjson::Value& o, const char* key, const std::string& where, int fallback, int lo, int hi) const {
+        const auto* v = Get(o, key, where, false);
+        if (!v) return fallback;
+        if (!v->IsInt() || v->GetInt() < lo || v->GetInt() > hi)
+            Fail(fmt::format("{}\"{}\"", where, key), fmt::format("must be an integer from {} to {}", lo, hi));
+        return v->GetInt();
+    }
+    // An array of exactly `n` numbers, at least 0 each when `nonNegative`.
+    void Numbers(const rapidjson::Value& v, const std::string& where, size_t n, float* out, bool nonNegative) const {
+        bool ok = v.IsArray() && v.Size() == n;
+        for (rapidjson::SizeType i = 0; ok && i < n; ++i) {
+            ok = v[i].IsNumber() && (!nonNegative || v[i].GetDouble() >= 0) && v[i].GetDouble() < 1e6;
+            if (ok) out[i] = static_cast<float>(v[i].GetDouble());
+        }
+        if (!ok) Fail(where, fmt::format("must be an array of {} {}numbers", n, nonNegative ? "non-negative " : ""));
+    }
+
 private:
     std::string file_;
 };
+
+void CheckRelative(const Fields& f, const std::string& where, const std::string& path) {
+    try {
+        BundleFolders::CheckFilename(path);
+    } catch (const engine::ArgumentException&) {
+        f.Fail(where, fmt::format("has '{}', which is not a relative path inside the root", path));
+    }
+}
+
+std::vector<AtlasDescription> ReadAtlases(const Fields& f, const rapidjson::Value& b, const std::string& where) {
+    std::vector<AtlasDescription> out;
+    const auto* list = f.Get(b, "atlases", where, false);
+    if (!list) return out;
+    if (!list->IsArray()) f.Fail(where + "\"atlases\"", "must be an array");
+    size_t index = 0;
+    for (const auto& a : list->GetArray()) {
+        const std::string at = fmt::format("{}\"atlases\"[{}].", where, index++);
+        if (!a.IsObject()) f.Fail(at.substr(0, at.size() - 1), "must be an object");
+        AtlasDescription d;
+        d.Name = f.String(a, "name", at, true);
+        CheckRelative(f, at + "\"name\"", d.Name);
+        d.SpriteGlobs = f.Strings(a, "sprites", at, true);
+        if (d.SpriteGlobs.empty()) f.Fail(at + "\"sprites\"", "lists no files");
+        for (const auto& glob : d.SpriteGlobs) CheckRelative(f, at + "\"sprites\"", glob);
+        d.Padding = f.Int(a, "padding", at, 2, 0, 64);
+        d.MaxSize = f.Int(a, "maxSize", at, 2048, 1, 4096);
+        if (const auto* settings = f.Get(a, "settings", at, false)) {
+            if (!settings->IsObject()) f.Fail(at + "\"settings\"", "must be an object");
+            for (const auto& m : settings->GetObject()) {
+                const std::string sw = fmt::format("{}\"settings\".\"{}\"", at, m.name.GetString());
+                if (!m.value.IsObject()) f.Fail(sw, "must be an object");
+                SpriteSettings s;
+                if (const auto* p = f.Get(m.value, "pivot", sw + ".", false)) f.Numbers(*p, sw + ".\"pivot\"", 2, s.Pivot, false);
+                if (const auto* p = f.Get(m.value, "border", sw + ".", false)) f.Numbers(*p, sw + ".\"border\"", 4, s.Border, true);
+                d.Settings.emplace(m.name.GetString(), s);
+            }
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -97,7 +155,9 @@ ContentDescription ContentDescription::Load(const std::filesystem::path& path) {
         BundleDescription bd;
         bd.Name = f.String(b, "name", where, true);
         bd.Variant = f.String(b, "variant", where, false);
-        bd.AssetGlobs = f.Strings(b, "assets", where, true);
+        bd.Atlases = ReadAtlases(f, b, where);
+        // A bundle of atlases alone needs no other assets.
+        bd.AssetGlobs = f.Strings(b, "assets", where, bd.Atlases.empty());
         bd.Dependencies = f.Strings(b, "dependencies", where, false);
         if (const auto* e = f.Get(b, "encrypted", where, false)) {
             if (!e->IsBool()) f.Fail(where + "\"encrypted\"", "must be true or false");
@@ -108,14 +168,8 @@ ContentDescription ContentDescription::Load(const std::filesystem::path& path) {
         } catch (const engine::ArgumentException& e) {
             f.Fail(where + "\"name\"", fmt::format("is not usable as a file name ({})", e.what()));
         }
-        if (bd.AssetGlobs.empty()) f.Fail(where + "\"assets\"", "lists no files");
-        for (const auto& glob : bd.AssetGlobs) {
-            try {
-                BundleFolders::CheckFilename(glob);
-            } catch (const engine::ArgumentException&) {
-                f.Fail(where + "\"assets\"", fmt::format("has '{}', which is not a relative path inside the root", glob));
-            }
-        }
+        if (bd.AssetGlobs.empty() && bd.Atlases.empty()) f.Fail(where + "\"assets\"", "lists no files");
+        for (const auto& glob : bd.AssetGlobs) CheckRelative(f, where + "\"assets\"", glob);
         if (!fullNames.insert(bd.FullName()).second)
             f.Fail(where + "\"name\"", fmt::format("repeats the bundle '{}'", bd.FullName()));
         d.Bundles.push_back(std::move(bd));

@@ -1,5 +1,8 @@
 #include "framework/resources/resource_service.hpp"
 
+#include "engine/ui/sprite.hpp"
+#include "engine/ui/sprite_atlas.hpp"
+
 #include "engine/exceptions.hpp"
 #include "framework/routine.hpp"
 
@@ -26,6 +29,19 @@ std::shared_ptr<engine::Asset> ResourceService::LoadAsset(const std::string& pat
         held_[where->BundleName] = bundle;
     }
     return bundle->LoadAsset(where->AssetPath);
+}
+
+std::shared_ptr<engine::Sprite> ResourceService::LoadSprite(const std::string& atlasPath, const std::string& name) {
+    auto atlas = LoadAsset<engine::SpriteAtlas>(atlasPath);
+    return atlas ? atlas->GetSprite(name) : nullptr;
+}
+
+void ResourceService::ServeTemplateSprites() {
+    std::weak_ptr<ResourceService> weak = weak_from_this();
+    engine::SpriteLookup::SetResolver([weak](const std::string& atlasPath, const std::string& name) {
+        auto self = weak.lock();
+        return self ? self->LoadSprite(atlasPath, name) : nullptr;
+    });
 }
 
 Routine ResourceService::LoadAssetRoutine(std::shared_ptr<ResourceService> self, AssetPathInfo where,

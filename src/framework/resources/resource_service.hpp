@@ -15,6 +15,10 @@
 #include "framework/resources/bundle_manager.hpp"
 #include "framework/resources/path_parser.hpp"
 
+namespace engine {
+class Sprite;
+}
+
 namespace framework {
 
 // Made with std::make_shared: asynchronous loads keep the service alive.
@@ -29,6 +33,12 @@ public:
     std::shared_ptr<T> LoadAsset(const std::string& path) {
         return std::dynamic_pointer_cast<T>(LoadAsset(path));
     }
+    // A sprite of a sprite atlas (".spriteatlas" asset) by name; none when the
+    // atlas or the sprite is unknown. Throws what LoadAsset throws.
+    std::shared_ptr<engine::Sprite> LoadSprite(const std::string& atlasPath, const std::string& name);
+    // Makes this service the one templates find their sprites through
+    // ("sprite": "ATLAS#NAME"); it holds the service weakly.
+    void ServeTemplateSprites();
     // The same with progress: the bundle's load, then the asset's read. Ends
     // with none for an unknown path, with an error for a failed load.
     AssetResultPtr LoadAssetAsync(const std::string& path);

@@ -27,18 +27,6 @@ protected:
         image->SetColor(Color::red());
         return viewport;
     }
-    // The frame's pixel at canvas point (x, y), y up.
-    Color32 Drawn(int x, int y) {
-        engine::FrameRenderer::RenderFrame();
-        return engine::FrameRenderer::ScreenTarget().GetPixel(x, 99 - y);
-    }
-    bool Hit(float x, float y) {
-        engine::PointerEventData data(events);
-        data.position = {x, y};
-        std::vector<engine::RaycastResult> hits;
-        events->RaycastAll(data, hits);
-        return !hits.empty();
-    }
     engine::RectMask2D* mask = nullptr;
     engine::Image* image = nullptr;
 };

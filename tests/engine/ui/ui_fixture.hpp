@@ -11,6 +11,8 @@
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene.hpp"
+#include "engine/render/frame_renderer.hpp"
+#include "engine/render/render_texture.hpp"
 #include "engine/ui/base_raycaster.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/event_system.hpp"
@@ -58,6 +60,20 @@ protected:
         return go.get();
     }
     static engine::RectTransform* Rt(engine::GameObject* go) { return static_cast<engine::RectTransform*>(go->transform()); }
+
+    // The screen frame's pixel at canvas point (x, y), y up, drawn now.
+    engine::Color32 Drawn(int x, int y) {
+        engine::FrameRenderer::RenderFrame();
+        return engine::FrameRenderer::ScreenTarget().GetPixel(x, 99 - y);
+    }
+    // Whether the event system's raycast hits anything at canvas point (x, y).
+    bool Hit(float x, float y) {
+        engine::PointerEventData data(events);
+        data.position = {x, y};
+        std::vector<engine::RaycastResult> hits;
+        events->RaycastAll(data, hits);
+        return !hits.empty();
+    }
 
     bool Logged(engine::LogType type, const std::string& part) const {
         for (auto& [t, text] : logs)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/text_asset.hpp"
+#include "engine/assets/texture_2d.hpp"
 #include "engine/exceptions.hpp"
+#include "engine/ui/sprite.hpp"
+#include "engine/ui/sprite_atlas.hpp"
 #include "framework/resources/bundle_manager.hpp"
 #include "framework/resources/bundle_script_loader.hpp"
 #include "framework/resources/decrypting_bundle_loader.hpp"
@@ -185,6 +188,38 @@ TEST_F(ResourceServiceTest, LoadsAnAssetByPathAtOnceOrWithProgress) {
     Finish(broken);
     EXPECT_TRUE(broken->IsFailed());
     EXPECT_THROW(resources->LoadAsset("Assets/Broken/x.txt"), engine::IOException);
+}
+
+// A bundle holding a sprite atlas: its table and its 8 x 8 texture.
+class SpriteResourcesTest : public ResourceServiceTest {
+protected:
+    void SetUp() override {
+        ResourceServiceTest::SetUp();
+        const std::string table = engine::SpriteAtlas::ToJson(
+            "Assets/Atlas/ui.png", 8, 8, {{"knob", {2, 2, 4, 4}, {0.5f, 0.5f}, {1, 1, 1, 1}}});
+        WriteFile(streaming / "bundles/atlas.bundle",
+                  MakeZip({{"Assets/Atlas/ui.spriteatlas", Bytes(table)}, {"Assets/Atlas/ui.png", MakePng(8, 8)}}));
+        infos.push_back(Info("atlas", "atlas.bundle", "", {"Assets/Atlas/ui.png", "Assets/Atlas/ui.spriteatlas"}));
+        manifest = std::make_shared<BundleManifest>(1, "", infos);
+        manager = std::make_shared<BundleManager>(manifest, builder);
+        resources = std::make_shared<ResourceService>(std::make_shared<PathParser>(manifest), manager);
+    }
+    void TearDown() override { engine::SpriteLookup::SetResolver({}); }
+};
+
+TEST_F(SpriteResourcesTest, SpritesLoadByAtlasAndNameAndServeTemplates) {
+    auto knob = resources->LoadSprite("Assets/Atlas/ui.spriteatlas", "knob");
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->rect(), (engine::Rect{2, 2, 4, 4}));
+    EXPECT_EQ(knob->texture(), resources->LoadAsset<engine::Texture2D>("Assets/Atlas/ui.png"));
+    EXPECT_EQ(resources->LoadSprite("Assets/Atlas/ui.spriteatlas", "nope"), nullptr);
+    EXPECT_EQ(resources->LoadSprite("Assets/Nowhere.spriteatlas", "knob"), nullptr);
+
+    EXPECT_EQ(engine::SpriteLookup::Find("Assets/Atlas/ui.spriteatlas#knob"), nullptr) << "not served yet";
+    resources->ServeTemplateSprites();
+    EXPECT_EQ(engine::SpriteLookup::Find("Assets/Atlas/ui.spriteatlas#knob"), knob);
+    resources.reset();  // the lookup holds the service weakly
+    EXPECT_EQ(engine::SpriteLookup::Find("Assets/Atlas/ui.spriteatlas#knob"), nullptr);
 }
 
 TEST_F(ResourceServiceTest, UnloadingGivesBackTheServicesReferenceAndReleasesAssets) {
