@@ -46,10 +46,10 @@ void WebSocket::Close(int code, std::string reason) {
 
 size_t WebSocket::BufferedAmount() const { return transport_ ? transport_->Buffered() : 0; }
 
-void WebSocket::DeliverOpen(std::string protocol) {
+void WebSocket::DeliverOpen(const std::string& protocol) {
     if (state_ != State::Connecting) return;  // abandoned meanwhile: the close follows
     state_ = State::Open;
-    protocol_ = std::move(protocol);
+    protocol_ = protocol;
     if (auto handler = OnOpen) handler();
 }
 

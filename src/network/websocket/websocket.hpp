@@ -89,7 +89,7 @@ public:
     size_t BufferedAmount() const;
 
     // Called by the transport, on the main thread, in order.
-    void DeliverOpen(std::string protocol);
+    void DeliverOpen(const std::string& protocol);
     void DeliverMessage(const std::string& data, bool binary);
     void DeliverError(const std::string& text);
     void DeliverClose(int code, const std::string& reason);

@@ -2,8 +2,7 @@
 // includes Beast. One connection is a Session on a strand of the network
 // runtime's I/O context; every step of it (resolve, connect, TLS, handshake,
 // reads, writes, close) runs on that strand, so a session needs no lock of
-// its own. Events cross to the main thread through an EventQueue, which
-// posts one action for a run of events instead of one per message.
+// its own. Events cross to the main thread through WebSocketEvents.
 #include "network/websocket/websocket_transport.hpp"
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <variant>
 #include <vector>
 #include <strings.h>
 
@@ -32,6 +30,7 @@
 #include "framework/executors.hpp"
 #include "network/net.hpp"
 #include "network/network_runtime.hpp"
+#include "network/websocket/websocket_events.hpp"
 
 namespace Script::Network {
 
@@ -97,77 +96,6 @@ Target ParseUrl(const std::string& url) {
     return t;
 }
 
-// Events in the order the connection produced them, handed to the main
-// thread in runs.
-class EventQueue : public std::enable_shared_from_this<EventQueue> {
-public:
-    struct Open {
-        std::string protocol;
-    };
-    struct Message {
-        std::string data;
-        bool binary;
-    };
-    struct Error {
-        std::string text;
-    };
-    struct Closed {
-        int code;
-        std::string reason;
-    };
-    using Event = std::variant<Open, Message, Error, Closed>;
-
-    explicit EventQueue(std::weak_ptr<WebSocket> owner) : owner_(std::move(owner)) {}
-
-    void Push(Event event) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-        if (posted_) return;
-        posted_ = true;
-        framework::Executors::PostToMainThread([self = shared_from_this()] { self->Drain(); });
-    }
-
-private:
-    // Main thread. A handler that throws loses none of the events after it;
-    // the first error is rethrown once all were delivered.
-    void Drain() {
-        std::vector<Event> batch;
-        {
-            std::lock_guard lock(mutex_);
-            batch.swap(events_);
-            posted_ = false;
-        }
-        std::shared_ptr<WebSocket> socket = owner_.lock();
-        if (!socket) return;
-        std::exception_ptr first;
-        for (auto& event : batch) {
-            try {
-                std::visit(
-                    [&](auto& e) {
-                        using E = std::decay_t<decltype(e)>;
-                        if constexpr (std::is_same_v<E, Open>)
-                            socket->DeliverOpen(std::move(e.protocol));
-                        else if constexpr (std::is_same_v<E, Message>)
-                            socket->DeliverMessage(e.data, e.binary);
-                        else if constexpr (std::is_same_v<E, Error>)
-                            socket->DeliverError(e.text);
-                        else
-                            socket->DeliverClose(e.code, e.reason);
-                    },
-                    event);
-            } catch (...) {
-                if (!first) first = std::current_exception();
-            }
-        }
-        if (first) std::rethrow_exception(first);
-    }
-
-    std::weak_ptr<WebSocket> owner_;
-    std::mutex mutex_;
-    std::vector<Event> events_;
-    bool posted_ = false;
-};
-
 std::string Describe(const error_code& ec, bool open, double pingInterval) {
     if (ec == beast::error::timeout && open)
         return "No answer from the peer for " + std::to_string(static_cast<int>(pingInterval * 2000)) + " ms";
@@ -182,16 +110,21 @@ std::chrono::steady_clock::duration Seconds(double s) {
 
 template <bool kTls>
 class Session final : public WebSocketTransport, public std::enable_shared_from_this<Session<kTls>> {
-    using Lowest = beast::tcp_stream;
-    using Next = std::conditional_t<kTls, beast::ssl_stream<Lowest>, Lowest>;
+    // A plain socket bound to the strand: Beast's own tcp_stream wraps its
+    // executor in a type-erased one and costs several times as much per
+    // message; the connect time-out is a timer of ours instead.
+    using Strand = asio::strand<asio::io_context::executor_type>;
+    using Socket = asio::basic_stream_socket<tcp, Strand>;
+    using Next = std::conditional_t<kTls, ssl::stream<Socket>, Socket>;
 
 public:
-    Session(Target target, const WebSocketOptions& options, std::shared_ptr<EventQueue> events)
+    Session(Target target, const WebSocketOptions& options, std::shared_ptr<WebSocketEvents> events)
         : target_(std::move(target)),
           options_(options),
           events_(std::move(events)),
           strand_(asio::make_strand(NetworkRuntime::Instance().Context())),
           resolver_(strand_),
+          connectTimer_(strand_),
           tls_(ssl::context::tls_client),
           stream_(MakeStream()) {}
 
@@ -232,12 +165,20 @@ private:
         }
     }
 
-    Lowest& Tcp() { return beast::get_lowest_layer(stream_); }
+    Socket& Tcp() { return beast::get_lowest_layer(stream_); }
 
     void Resolve() {
         if (done_) return;
         phase_ = Phase::Connecting;
         deadline_ = std::chrono::steady_clock::now() + Seconds(options_.connectTimeoutSeconds);
+        connectTimer_.expires_at(deadline_);
+        connectTimer_.async_wait([self = this->shared_from_this()](const error_code& ec) {
+            if (ec || self->phase_ != Phase::Connecting) return;
+            self->timedOut_ = true;
+            error_code ignored;
+            self->resolver_.cancel();
+            self->Tcp().close(ignored);
+        });
         resolver_.async_resolve(target_.host, target_.port,
                                 [self = this->shared_from_this()](const error_code& ec, tcp::resolver::results_type r) {
                                     self->OnResolve(ec, std::move(r));
@@ -246,15 +187,15 @@ private:
 
     void OnResolve(const error_code& ec, tcp::resolver::results_type results) {
         if (ec) return Fail(ec);
-        Tcp().expires_at(deadline_);
-        Tcp().async_connect(results, [self = this->shared_from_this()](const error_code& ec, const tcp::endpoint&) {
+        asio::async_connect(Tcp(), results, [self = this->shared_from_this()](const error_code& ec, const tcp::endpoint&) {
             self->OnConnect(ec);
         });
     }
 
     void OnConnect(const error_code& ec) {
         if (ec) return Fail(ec);
-        Tcp().socket().set_option(tcp::no_delay(true));
+        error_code ignored;
+        Tcp().set_option(tcp::no_delay(true), ignored);
         if constexpr (kTls) {
             auto& tls = stream_.next_layer();
             error_code parse;
@@ -274,7 +215,6 @@ private:
         if (ec) return Fail(ec);
         // From here Beast keeps its own time: the rest of the connect time
         // for the handshake, then the keep-alive rules.
-        Tcp().expires_never();
         ws::stream_base::timeout timeout = ws::stream_base::timeout::suggested(beast::role_type::client);
         auto left = deadline_ - std::chrono::steady_clock::now();
         timeout.handshake_timeout = std::max<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(1));
@@ -315,11 +255,13 @@ private:
         }
         response_ = {};
         phase_ = Phase::Open;
-        events_->Push(EventQueue::Open{std::move(chosen)});
+        connectTimer_.cancel();
+        events_->Push(WebSocketEvents::Kind::Open, chosen);
         Read();
         if (closeWanted_ && !writing_) SendClose();
     }
 
+    // Whole messages: Beast joins the fragments in inbox_.
     void Read() {
         stream_.async_read(inbox_, [self = this->shared_from_this()](const error_code& ec, size_t) { self->OnRead(ec); });
     }
@@ -328,8 +270,8 @@ private:
         if (ec == ws::error::closed) return FinishWithPeerReason();
         if (ec == ws::error::message_too_big) {
             // Beast has told the peer 1009 and shut the connection.
-            events_->Push(EventQueue::Error{"Message larger than the limit of " +
-                                            std::to_string(options_.maxMessageSize) + " bytes"});
+            events_->Push(WebSocketEvents::Kind::Error,
+                          "Message larger than the limit of " + std::to_string(options_.maxMessageSize) + " bytes");
             return Finish(WebSocket::kMessageTooBig, "Message too big");
         }
         // Our close takes the reading over: the close handshake's end is
@@ -337,8 +279,8 @@ private:
         if (ec == asio::error::operation_aborted && sentClose_) return;
         if (ec) return Fail(ec);
         const auto data = inbox_.cdata();
-        events_->Push(EventQueue::Message{std::string(static_cast<const char*>(data.data()), data.size()),
-                                          !stream_.got_text()});
+        events_->Push(stream_.got_text() ? WebSocketEvents::Kind::Text : WebSocketEvents::Kind::Binary,
+                      std::string_view(static_cast<const char*>(data.data()), data.size()));
         inbox_.clear();
         Read();
     }
@@ -383,7 +325,7 @@ private:
             abandoned_ = true;
             error_code ignored;
             resolver_.cancel();
-            Tcp().socket().close(ignored);
+            Tcp().close(ignored);
             return;
         }
         if (!writing_) SendClose();
@@ -411,8 +353,9 @@ private:
     void Fail(const error_code& ec, std::string text = {}) {
         if (done_) return;
         if (abandoned_ && phase_ != Phase::Open) return Finish(WebSocket::kAbnormalClosure, {});
-        events_->Push(EventQueue::Error{
-            text.empty() ? Describe(ec, phase_ == Phase::Open, options_.pingIntervalSeconds) : std::move(text)});
+        if (timedOut_ && phase_ == Phase::Connecting) text = "The connection timed out";
+        events_->Push(WebSocketEvents::Kind::Error,
+                      text.empty() ? Describe(ec, phase_ == Phase::Open, options_.pingIntervalSeconds) : text);
         Finish(WebSocket::kAbnormalClosure, {});
     }
 
@@ -421,18 +364,21 @@ private:
         done_ = true;
         phase_ = Phase::Closed;
         error_code ignored;
-        Tcp().socket().shutdown(tcp::socket::shutdown_both, ignored);
-        Tcp().socket().close(ignored);
-        events_->Push(EventQueue::Closed{code, std::move(reason)});
+        connectTimer_.cancel();
+        Tcp().shutdown(tcp::socket::shutdown_both, ignored);
+        Tcp().close(ignored);
+        events_->Push(WebSocketEvents::Kind::Close, reason, code);
     }
 
     enum class Phase { Idle, Connecting, Open, Closed };
 
     Target target_;
     WebSocketOptions options_;
-    std::shared_ptr<EventQueue> events_;
-    asio::strand<asio::io_context::executor_type> strand_;
-    tcp::resolver resolver_;
+    std::shared_ptr<WebSocketEvents> events_;
+    Strand strand_;
+    asio::ip::basic_resolver<tcp, Strand> resolver_;
+    asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Strand>
+        connectTimer_;
     ssl::context tls_;
     ws::stream<Next> stream_;
     beast::flat_buffer inbox_;
@@ -445,6 +391,7 @@ private:
     bool closeWanted_ = false;
     bool sentClose_ = false;
     bool abandoned_ = false;
+    bool timedOut_ = false;  // the connect time ran out
     bool done_ = false;
 };
 
@@ -453,7 +400,7 @@ private:
 std::shared_ptr<WebSocketTransport> WebSocketTransport::Open(const std::string& url, const WebSocketOptions& options,
                                                              std::weak_ptr<WebSocket> owner) {
     Target target = ParseUrl(url);
-    auto events = std::make_shared<EventQueue>(std::move(owner));
+    auto events = std::make_shared<WebSocketEvents>(std::move(owner));
     if (target.tls) {
         std::shared_ptr<Session<true>> session;
         try {
