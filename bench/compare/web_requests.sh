@@ -6,6 +6,7 @@
 # over the same addresses. Wall time of each, ratio ours / reference (goal
 # <= 1.3). $1 = the bench build dir. Prints benchmark JSON for bench/report.py.
 set -euo pipefail
+source "$(dirname "$0")/../compare_lib.sh"
 build=${1:?bench build dir}
 ferlow="$build/src/host/ferlow"
 [ -x "$ferlow" ] || { echo "no ferlow at $ferlow" >&2; exit 2; }
@@ -63,14 +64,6 @@ print(string.format("%d %.6f", ok, Time.realtimeSinceStartup - t0))
 LUA
 for i in $(seq "$total"); do printf 'url = "%s?%d"\noutput = "/dev/null"\n' "$url" "$i"; done > "$work/curl.conf"
 
-best() {  # the fastest of three runs of "$@" (prints "<count> <seconds>")
-  local b="" line
-  for _ in 1 2 3; do
-    line=$("$@")
-    if [ -z "$b" ] || python3 -c "import sys; sys.exit(0 if float('${line#* }') < float('${b#* }') else 1)"; then b=$line; fi
-  done
-  echo "$b"
-}
 ours_run() { "$ferlow" lua "$work/ours.lua" "$url" "$total" "$parallel" | tail -1; }
 ref_run() {
   local t0 t1
@@ -79,8 +72,8 @@ ref_run() {
   t1=$(date +%s.%N)
   echo "$total $(python3 -c "print('%.6f' % ($t1 - $t0))")"
 }
-read -r ours_n ours_s < <(best ours_run)
-read -r ref_n ref_s < <(best ref_run)
+read -r ours_n ours_s < <(best_of 3 ours_run)
+read -r ref_n ref_s < <(best_of 3 ref_run)
 [ "$ours_n" = "$total" ] || echo "ferlow completed $ours_n of $total" >&2
 echo "web requests: ours ${ours_n} in ${ours_s}s, curl ${ref_n} in ${ref_s}s" >&2
 

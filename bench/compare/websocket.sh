@@ -11,6 +11,7 @@
 # $1 = the bench build dir. Prints benchmark JSON for bench/report.py.
 # Loopback only; every wait is bounded.
 set -euo pipefail
+source "$(dirname "$0")/../compare_lib.sh"
 build=${1:?bench build dir}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 ferlow="$build/src/host/ferlow"
@@ -69,7 +70,7 @@ local s = Network.WebSocket()
 s.MaxMessageSize = 1024
 local n, t0, closed = 0, nil, nil
 s.OnOpen = function() t0 = Time.realtimeSinceStartup end
-s.OnMessage = function(m) n = n + 1 end
+s.OnMessage = function(m) if #m == 60 then n = n + 1 end end
 s.OnClose = function(code, reason) closed = code end
 s:Connect(url)
 local deadline = Time.realtimeSinceStartup + 120
@@ -123,23 +124,15 @@ async def main(url, trips):
 asyncio.run(main(sys.argv[1], int(sys.argv[2])))
 PY
 
-best() {  # the fastest of the runs of "$@" (lines "<count> <seconds>"), all counts checked
-  local b="" line
-  for _ in 1 2 3; do
-    line=$("$@")
-    if [ -z "$b" ] || python3 -c "import sys; sys.exit(0 if float('${line#* }') < float('${b#* }') else 1)"; then b=$line; fi
-  done
-  echo "$b"
-}
 ws_recv() { "$ferlow" lua "$work/ws_recv.lua" "ws://127.0.0.1:$ws_port/flood?n=$messages" "$messages" | tail -1; }
 tcp_recv() { "$ferlow" lua "$work/tcp_recv.lua" "$tcp_port" "$messages" | tail -1; }
 ws_rtt() { "$ferlow" lua "$work/ws_rtt.lua" "ws://127.0.0.1:$ws_port/echo" "$trips" | tail -1; }
 py_rtt() { "$py" "$work/py_rtt.py" "ws://127.0.0.1:$ws_port/echo" "$trips" | tail -1; }
 
-read -r ws_n ws_s < <(best ws_recv)
-read -r tcp_n tcp_s < <(best tcp_recv)
-read -r rtt_n rtt_s < <(best ws_rtt)
-read -r prtt_n prtt_s < <(best py_rtt)
+read -r ws_n ws_s < <(best_of 3 ws_recv)
+read -r tcp_n tcp_s < <(best_of 3 tcp_recv)
+read -r rtt_n rtt_s < <(best_of 3 ws_rtt)
+read -r prtt_n prtt_s < <(best_of 3 py_rtt)
 [ "$ws_n" = "$messages" ] || echo "websocket received $ws_n of $messages" >&2
 [ "$tcp_n" = "$messages" ] || echo "TCP client received $tcp_n of $messages" >&2
 echo "receive: websocket $ws_n in ${ws_s}s, TCP $tcp_n in ${tcp_s}s; round trips: ours $rtt_n in ${rtt_s}s, python $prtt_n in ${prtt_s}s" >&2

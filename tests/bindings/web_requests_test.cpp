@@ -5,11 +5,11 @@
 // whether the body was kept in memory.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "host/lua_command.hpp"
 #include "support/http_test_server.hpp"
+#include "support/process_usage.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
 #include "support/websocket_peer.hpp"
@@ -17,17 +17,6 @@
 namespace {
 
 using ferlow_test::HttpTestServer;
-
-// Peak resident memory since the last reset, in bytes.
-size_t PeakResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-    return 0;
-}
-
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 TEST(WebRequestLua, MethodsBodiesRedirectsFailuresAbortAndLargeFile) {
     HttpTestServer server;
@@ -70,14 +59,16 @@ TEST(WebRequestLua, MethodsBodiesRedirectsFailuresAbortAndLargeFile) {
                     ca.CaFile(),
                     dir.str(),
                     "http://127.0.0.1:" + std::to_string(plain.Port())};
-    ResetPeakResident();
-    const size_t before = PeakResident();
+    ferlow_test::ResetPeakResident();
+    const size_t before = ferlow_test::PeakResident();
     testing::internal::CaptureStderr();
     const int status = host::RunLuaFile(options);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 0) << err;
     // The 64 MiB body went to disk in pieces.
-    EXPECT_LT(PeakResident(), before + (24u << 20));
+    if (ferlow_test::kMemoryIsMeasurable) {
+        EXPECT_LT(ferlow_test::PeakResident(), before + (24u << 20));
+    }
 }
 
 }  // namespace

@@ -5,10 +5,6 @@
 // saw them.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +13,7 @@
 #include "engine/main_thread.hpp"
 #include "network/websocket/websocket.hpp"
 #include "support/http_test_server.hpp"
+#include "support/process_usage.hpp"
 #include "support/tcp_peer.hpp"
 #include "support/test_ca.hpp"
 #include "support/websocket_peer.hpp"
@@ -210,22 +207,6 @@ TEST_F(WebSocketTest, KilledPeerProcessIsReported) {
     EXPECT_EQ(rec.events.back(), "close:1006:");
 }
 
-size_t OpenDescriptors() {
-    size_t n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d)) ++n;
-        ::closedir(d);
-    }
-    return n;
-}
-
-size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
-
 TEST_F(WebSocketTest, ThousandConnectCloseCyclesKeepDescriptorsAndMemoryFlat) {
     auto cycles = [&](int count) {
         // Eight at a time, each opened, used once and closed by us.
@@ -255,11 +236,13 @@ TEST_F(WebSocketTest, ThousandConnectCloseCyclesKeepDescriptorsAndMemoryFlat) {
         }
     };
     cycles(40);  // warm-up: pools, caches, the runtime's threads
-    const size_t fds = OpenDescriptors();
-    const size_t rss = ResidentBytes();
+    const size_t fds = ferlow_test::OpenDescriptors();
+    const size_t rss = ferlow_test::ResidentBytes();
     cycles(1000);
-    EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_LT(ResidentBytes(), rss + (8u << 20));
+    EXPECT_EQ(ferlow_test::OpenDescriptors(), fds);
+    if (ferlow_test::kMemoryIsMeasurable) {
+        EXPECT_LT(ferlow_test::ResidentBytes(), rss + (8u << 20));
+    }
 }
 
 class WebSocketTlsTest : public ::testing::Test {

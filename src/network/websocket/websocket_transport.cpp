@@ -116,6 +116,8 @@ class Session final : public WebSocketTransport, public std::enable_shared_from_
     using Strand = asio::strand<asio::io_context::executor_type>;
     using Socket = asio::basic_stream_socket<tcp, Strand>;
     using Next = std::conditional_t<kTls, ssl::stream<Socket>, Socket>;
+    // Without permessage-deflate: not offered, and not compiled either.
+    using Stream = ws::stream<Next, false>;
 
 public:
     Session(Target target, const WebSocketOptions& options, std::shared_ptr<WebSocketEvents> events)
@@ -125,7 +127,7 @@ public:
           strand_(asio::make_strand(NetworkRuntime::Instance().Context())),
           resolver_(strand_),
           connectTimer_(strand_),
-          tls_(ssl::context::tls_client),
+          tls_(MakeTls()),
           stream_(MakeStream()) {}
 
     void Start() {
@@ -152,16 +154,26 @@ private:
         bool binary;
     };
 
-    ws::stream<Next> MakeStream() {
+    // Plain sessions make no TLS context at all.
+    struct NoTls {};
+    using TlsContext = std::conditional_t<kTls, ssl::context, NoTls>;
+    static TlsContext MakeTls() {
+        if constexpr (kTls)
+            return ssl::context(ssl::context::tls_client);
+        else
+            return {};
+    }
+
+    Stream MakeStream() {
         if constexpr (kTls) {
             // Certificate and host-name checks are always on; a CA file adds
             // to the system's store, it does not replace it.
             tls_.set_verify_mode(ssl::verify_peer);
             tls_.set_default_verify_paths();
             if (!options_.caFile.empty()) tls_.load_verify_file(options_.caFile);
-            return ws::stream<Next>(strand_, tls_);
+            return Stream(strand_, tls_);
         } else {
-            return ws::stream<Next>(strand_);
+            return Stream(strand_);
         }
     }
 
@@ -379,8 +391,8 @@ private:
     asio::ip::basic_resolver<tcp, Strand> resolver_;
     asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Strand>
         connectTimer_;
-    ssl::context tls_;
-    ws::stream<Next> stream_;
+    TlsContext tls_;
+    Stream stream_;
     beast::flat_buffer inbox_;
     ws::response_type response_;
     std::deque<Outgoing> outbox_;
