@@ -368,7 +368,8 @@ struct IoThread::Impl {
         const Transfer& t = *job.transfer;
         const WebRequestBody& body = t.body;
         CURL* easy = job.easy;
-        const bool sendsBody = body.present || body.method == "POST" || body.method == "PUT";
+        const bool sendsBody =
+            body.method != "HEAD" && (body.present || body.method == "POST" || body.method == "PUT");
         job.transfer->uploadLength.store(sendsBody ? static_cast<int64_t>(body.data.size()) : 0,
                                          std::memory_order_release);
         if (body.method == "GET" && !sendsBody) {

@@ -41,7 +41,7 @@ struct WebRequestSettings {
     double timeoutSeconds = 0.0;
     // A PEM file of extra trusted certificates, used beside the system's
     // certificate folder; empty: the system's store alone.
-    std::string caFile;
+    std::string caFile = {};
 };
 
 // What a request sends beyond a plain GET.
