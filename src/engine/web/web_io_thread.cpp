@@ -29,7 +29,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr size_t kLocalBlock = 256 * 1024;   // per local read, per loop round
-constexpr long kCurlBuffer = 128 * 1024;     // curl's receive buffer
 constexpr int kIdlePollMs = 10'000;          // nothing to do: sleep until woken
 constexpr int kBusyPollMs = 50;              // network transfers: stall checks at this pace
 constexpr const char* kAbortedText = "Request aborted";
@@ -411,7 +410,7 @@ struct IoThread::Impl {
         Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBuffer);
+        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(t.settings.receiveBufferBytes));
         if (t.settings.connectTimeoutSeconds > 0)
             Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                              std::max(1L, static_cast<long>(t.settings.connectTimeoutSeconds * 1000.0)));

@@ -1,5 +1,6 @@
 #include "engine/web/web_request.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/exceptions.hpp"
@@ -83,6 +84,12 @@ void WebRequest::SetTimeout(double seconds) {
 void WebRequest::SetCaFile(std::string path) {
     if (transfer_) throw InvalidOperationException("The CA file cannot be changed after the request was sent");
     settings_.caFile = std::move(path);
+}
+
+void WebRequest::SetReceiveBuffer(size_t bytes) {
+    if (transfer_) throw InvalidOperationException("The receive buffer cannot be changed after the request was sent");
+    // curl's own bounds.
+    settings_.receiveBufferBytes = std::clamp<size_t>(bytes, 1024, 512 * 1024);
 }
 
 void WebRequest::SetMethod(std::string method) {

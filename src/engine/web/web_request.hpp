@@ -42,6 +42,10 @@ struct WebRequestSettings {
     // A PEM file of extra trusted certificates, used beside the system's
     // certificate folder; empty: the system's store alone.
     std::string caFile = {};
+    // curl's receive buffer for this request (made and freed per request):
+    // large for big bodies, small for many short answers, which then skip
+    // a fresh mapping of that much memory each.
+    size_t receiveBufferBytes = 128 * 1024;
 };
 
 // What a request sends beyond a plain GET.
@@ -94,6 +98,7 @@ public:
     void SetStallTimeout(double seconds);
     void SetTimeout(double seconds);
     void SetCaFile(std::string path);
+    void SetReceiveBuffer(size_t bytes);
     const WebRequestSettings& Settings() const { return settings_; }
     // GET, POST, PUT, DELETE, HEAD (or any other token); ArgumentException for
     // a name that is not one.

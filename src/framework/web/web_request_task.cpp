@@ -26,8 +26,17 @@ std::string WebResponse::Text() const {
     return body;
 }
 
+namespace {
+
+// Script requests mostly get short answers; a body to a file gets the
+// engine's large buffer back (DownloadToFile).
+constexpr size_t kMemoryReceiveBuffer = 16 * 1024;
+
+}  // namespace
+
 WebRequestTask::WebRequestTask(std::string url, std::string method) : request_(std::move(url)) {
     request_.SetMethod(std::move(method));
+    request_.SetReceiveBuffer(kMemoryReceiveBuffer);
 }
 
 WebRequestTask::~WebRequestTask() = default;
@@ -69,6 +78,7 @@ void WebRequestTask::SetBody(std::string data, std::string contentType) {
 void WebRequestTask::DownloadToFile(std::string path) {
     if (path.empty()) throw engine::ArgumentException("The download file path is empty");
     request_.SetDownloadHandler(std::make_shared<DownloadFileHandler>(path));
+    request_.SetReceiveBuffer(engine::WebRequest::DefaultSettings().receiveBufferBytes);
     file_ = std::move(path);
 }
 
