@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -407,6 +408,20 @@ private:
     bool done_ = false;
 };
 
+// OpenSSL frees the per-thread state that TLS work leaves on a pool thread
+// when that thread ends, but only while OpenSSL itself is still set up. Its
+// clean-up runs at exit, and the runtime's threads would be joined after it
+// (the runtime was made first); an exit handler registered after OpenSSL's
+// runs before it and joins them in time.
+void JoinPoolBeforeOpenSslCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        NetworkRuntime::Instance();  // made before the handler is registered, so destroyed after it ran
+        OPENSSL_init_ssl(0, nullptr);
+        std::atexit([] { NetworkRuntime::Instance().Shutdown(); });
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<WebSocketTransport> WebSocketTransport::Open(const std::string& url, const WebSocketOptions& options,
@@ -414,6 +429,7 @@ std::shared_ptr<WebSocketTransport> WebSocketTransport::Open(const std::string& 
     Target target = ParseUrl(url);
     auto events = std::make_shared<WebSocketEvents>(std::move(owner));
     if (target.tls) {
+        JoinPoolBeforeOpenSslCleanup();
         std::shared_ptr<Session<true>> session;
         try {
             session = std::make_shared<Session<true>>(std::move(target), options, std::move(events));
