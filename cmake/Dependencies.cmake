@@ -27,4 +27,14 @@ if(FERLOW_SANITIZE STREQUAL "tsan")
   target_compile_definitions(ferlow_asio INTERFACE ASIO_DISABLE_FENCED_BLOCK)
 endif()
 
+# Boost.Asio and Boost.Beast (header-only, libboost-dev): the network layer's
+# I/O context and the websocket client. Beast works with Boost.Asio only.
+find_package(Boost 1.74 REQUIRED)
+add_library(ferlow_boost_asio INTERFACE)
+target_link_libraries(ferlow_boost_asio INTERFACE Boost::headers Threads::Threads OpenSSL::SSL OpenSSL::Crypto)
+target_compile_definitions(ferlow_boost_asio INTERFACE BOOST_ASIO_NO_DEPRECATED)
+if(FERLOW_SANITIZE STREQUAL "tsan")
+  target_compile_definitions(ferlow_boost_asio INTERFACE BOOST_ASIO_DISABLE_FENCED_BLOCK)
+endif()
+
 find_package(JNI QUIET)

@@ -8,12 +8,12 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   liblua5.4-dev lua5.4 rapidjson-dev libcurl4-openssl-dev libasio-dev libssl-dev
-  libsqlite3-dev sqlite3 libzip-dev zip unzip libpugixml-dev libpng-dev libfreetype-dev
+  libboost-dev libsqlite3-dev sqlite3 libzip-dev zip unzip libpugixml-dev libpng-dev libfreetype-dev
   fonts-dejavu-core fonts-wqy-microhei libsdl2-dev libcli11-dev libfmt-dev openjdk-17-jdk-headless
   libsndfile1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool libsdl2-mixer-dev libxml2-utils
+  nginx-light socat curl openssl python3 python3-websockets lua-socket libcairo2-dev love xvfb xdotool libsdl2-mixer-dev libxml2-utils
   # benchmark reference only (bench/compare/json.sh)
   lua-cjson
 )

@@ -35,10 +35,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 run_suite release "$root/build/ci-release" -- -DCMAKE_BUILD_TYPE=Release
 run_suite asan-ubsan "$root/build/ci-asan" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERLOW_SANITIZE=asan-ubsan
-# Code that crosses threads: the executor, web requests, the socket client and
-# Lua references released off the main thread, and socket reports reaching Lua.
+# Code that crosses threads: the executor, web requests, the socket client, the
+# websocket client and Lua references released off the main thread, and
+# socket reports reaching Lua.
 FERLOW_TARGETS="ferlow_tests_framework ferlow_tests_engine ferlow_tests_network ferlow_tests_lua ferlow_tests_bindings" \
-run_suite tsan "$root/build/ci-tsan" -R "${FERLOW_TSAN_TESTS:-Executors|WebRequest|SocketClient|Tsan}" -- \
+run_suite tsan "$root/build/ci-tsan" -R "${FERLOW_TSAN_TESTS:-Executors|WebRequest|SocketClient|WebSocket|Tsan}" -- \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERLOW_SANITIZE=tsan
 # The libFuzzer targets need a clang build of the whole tree (about 5 minutes
 # on four cores, more than CI can spare), so they run only when asked:

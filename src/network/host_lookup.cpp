@@ -1,8 +1,9 @@
 #include "network/host_lookup.hpp"
 
-#include <asio/ip/tcp.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "engine/exceptions.hpp"
+#include "network/net.hpp"
 #include "network/network_runtime.hpp"
 
 namespace Script::Network {
@@ -13,7 +14,7 @@ std::vector<asio::ip::address> LookupHost(const std::optional<std::string>& host
     // The resolver reads an empty name as "this machine"; here it names nothing.
     if (host->empty()) return addresses;
     asio::ip::tcp::resolver resolver(NetworkRuntime::Instance().Context());
-    asio::error_code ec;
+    error_code ec;
     // No "address configured" filter: a host with only loopback addresses of a
     // family must still resolve ::1 or 127.0.0.1.
     auto results = resolver.resolve(*host, "0", asio::ip::resolver_base::numeric_service, ec);

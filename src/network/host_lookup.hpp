@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <asio/ip/address.hpp>
+#include <boost/asio/ip/address.hpp>
+
+#include "network/net.hpp"
 
 namespace Script::Network {
 

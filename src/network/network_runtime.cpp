@@ -18,10 +18,14 @@ NetworkRuntime::NetworkRuntime() : work_(asio::make_work_guard(context_)) {
     for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { RunThread(); });
 }
 
-NetworkRuntime::~NetworkRuntime() {
-    work_.reset();
-    context_.stop();
-    for (auto& t : threads_) t.join();
+NetworkRuntime::~NetworkRuntime() { Shutdown(); }
+
+void NetworkRuntime::Shutdown() {
+    std::call_once(shutdown_, [this] {
+        work_.reset();
+        context_.stop();
+        for (auto& t : threads_) t.join();
+    });
 }
 
 void NetworkRuntime::RunThread() {

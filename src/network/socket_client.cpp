@@ -9,13 +9,14 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <asio/ip/tcp.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "engine/debug.hpp"
 #include "engine/exceptions.hpp"
 #include "framework/executors.hpp"
 #include "network/host_lookup.hpp"
 #include "network/line_decoder.hpp"
+#include "network/net.hpp"
 #include "network/network_runtime.hpp"
 #include "network/timed_send.hpp"
 
@@ -74,7 +75,7 @@ public:
     std::shared_ptr<ReportCallback::Cell> onConnect, onClosed;
 
     static void BeginConnect(const std::shared_ptr<Stream>& self, const std::shared_ptr<Connection>& conn) {
-        conn->socket.async_connect(conn->endpoints[conn->next], [self, conn](const asio::error_code& ec) {
+        conn->socket.async_connect(conn->endpoints[conn->next], [self, conn](const error_code& ec) {
             self->OnConnect(conn, ec);
         });
     }
@@ -84,7 +85,7 @@ public:
     bool CloseLocked() {
         bool wasConnected = false;
         if (client) {
-            asio::error_code ignored;
+            error_code ignored;
             if (client->connected) {
                 client->socket.shutdown(tcp::socket::shutdown_both, ignored);
                 wasConnected = true;
@@ -100,7 +101,7 @@ public:
     void ClearMsg() { decoder.Clear(); }
 
 private:
-    void OnConnect(const std::shared_ptr<Connection>& conn, const asio::error_code& ec) {
+    void OnConnect(const std::shared_ptr<Connection>& conn, const error_code& ec) {
         std::lock_guard guard(lock);
         if (client != conn) return;
         ClearMsg();
@@ -114,7 +115,7 @@ private:
         // socket whose connect failed cannot be reused).
         while (++conn->next < conn->endpoints.size()) {
             try {
-                asio::error_code ignored;
+                error_code ignored;
                 conn->socket.close(ignored);
                 OpenSocket(conn->socket, conn->endpoints[conn->next].protocol());
                 BeginConnect(shared_from_this(), conn);
@@ -129,12 +130,12 @@ private:
     }
 
     void BeginRead(const std::shared_ptr<Connection>& conn) {
-        conn->socket.async_read_some(asio::buffer(byteBuffer), [self = shared_from_this(), conn](const asio::error_code& ec, size_t n) {
+        conn->socket.async_read_some(asio::buffer(byteBuffer), [self = shared_from_this(), conn](const error_code& ec, size_t n) {
             self->OnRead(conn, ec, n);
         });
     }
 
-    void OnRead(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t n) {
+    void OnRead(const std::shared_ptr<Connection>& conn, const error_code& ec, size_t n) {
         std::unique_lock guard(lock);
         if (client != conn || !conn->connected) return;
         if (ec == asio::error::eof || (!ec && n < 1)) {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include <asio/post.hpp>
+#include <boost/asio/post.hpp>
 
 #include "network/host_lookup.hpp"
 #include "network/network_runtime.hpp"
@@ -170,7 +170,7 @@ public:
     PoolHold() : state_(std::make_shared<State>()) {
         auto& pool = Script::Network::NetworkRuntime::Instance().Context();
         for (int i = 0; i < Script::Network::NetworkRuntime::kThreads; ++i) {
-            asio::post(pool, [s = state_] {
+            boost::asio::post(pool, [s = state_] {
                 std::unique_lock lock(s->m);
                 ++s->held;
                 s->cv.notify_all();

@@ -134,6 +134,27 @@ struct HttpTestServer::Impl {
                 if (colon != std::string::npos)
                     request.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
             }
+            // A body announced by Content-Length is read whole before the answer.
+            const std::string length = request.Header("Content-Length");
+            const size_t want = length.empty() ? 0 : std::stoul(length);
+            if (input.size() >= want) {
+                request.body.resize(want);
+                stream.read(request.body.data(), static_cast<std::streamsize>(want));
+                return Respond(std::move(request));
+            }
+            auto self = shared_from_this();
+            auto pending = std::make_shared<Request>(std::move(request));
+            asio::async_read(socket, input, asio::transfer_exactly(want - input.size()),
+                             [self, pending, want](std::error_code ec, size_t) {
+                                 if (ec) return self->Close();
+                                 std::istream rest(&self->input);
+                                 pending->body.resize(want);
+                                 rest.read(pending->body.data(), static_cast<std::streamsize>(want));
+                                 self->Respond(std::move(*pending));
+                             });
+        }
+
+        void Respond(Request request) {
             counted = true;
             int now = ++server.inFlight;
             int peak = server.maxInFlight.load();

@@ -25,6 +25,7 @@ public:
         std::string target;  // as sent, with any query
         std::string path;    // the target up to '?'
         std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;  // as announced by Content-Length
         std::string Header(std::string_view name) const;  // case-insensitive; empty if absent
     };
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -29,7 +30,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr size_t kLocalBlock = 256 * 1024;   // per local read, per loop round
-constexpr long kCurlBuffer = 128 * 1024;     // curl's receive buffer
 constexpr int kIdlePollMs = 10'000;          // nothing to do: sleep until woken
 constexpr int kBusyPollMs = 50;              // network transfers: stall checks at this pace
 constexpr const char* kAbortedText = "Request aborted";
@@ -358,7 +358,8 @@ struct IoThread::Impl {
                     return 0;
                 }
             }
-            if (announced >= 0 && !redirect) {
+            // A HEAD answer announces the size of a body it never sends.
+            if (announced >= 0 && !redirect && job.transfer->body.method != "HEAD") {
                 job.transfer->contentLength.store(announced, std::memory_order_release);
                 try {
                     job.transfer->handler->ReceiveContentLength(static_cast<uint64_t>(announced));
@@ -402,6 +403,47 @@ struct IoThread::Impl {
         }
     }
 
+    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+        Job& job = *static_cast<Job*>(user);
+        job.transfer->uploaded.store(static_cast<uint64_t>(uploaded), std::memory_order_release);
+        return 0;
+    }
+
+    // GET and HEAD send no body; POST keeps curl's redirect rules (a 301-303
+    // turns it into a GET); other methods are sent as named, with the body
+    // when there is one.
+    void SetMethodAndBody(Job& job) {
+        const Transfer& t = *job.transfer;
+        const WebRequestBody& body = t.body;
+        CURL* easy = job.easy;
+        const bool sendsBody =
+            body.method != "HEAD" && (body.present || body.method == "POST" || body.method == "PUT");
+        job.transfer->uploadLength.store(sendsBody ? static_cast<int64_t>(body.data.size()) : 0,
+                                         std::memory_order_release);
+        if (body.method == "GET" && !sendsBody) {
+            Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (body.method == "HEAD") {
+            Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            if (body.method == "POST")
+                Curl().easy_setopt(easy, CURLOPT_POST, 1L);
+            else
+                Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, body.method.c_str());
+        }
+        if (sendsBody) {
+            Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.data.size()));
+            Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, body.data.data());
+            bool typeGiven = std::any_of(t.requestHeaders.begin(), t.requestHeaders.end(), [](const auto& h) {
+                return ::strcasecmp(h.first.c_str(), "Content-Type") == 0;
+            });
+            if (!body.contentType.empty() && !typeGiven)
+                job.headers =
+                    Curl().slist_append(job.headers, fmt::format("Content-Type: {}", body.contentType).c_str());
+            // No wait for "100 Continue" before a large body.
+            job.headers = Curl().slist_append(job.headers, "Expect:");
+        }
+    }
+
     void BeginNetwork(Transfer* key, Job& job) {
         const Transfer& t = *job.transfer;
         job.easy = Curl().easy_init();
@@ -409,19 +451,27 @@ struct IoThread::Impl {
         CURL* easy = job.easy;
         job.limitStart = SteadyClock::now();
         Curl().easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-        Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        SetMethodAndBody(job);
         Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirects may not leave HTTP(S), so a server cannot point us at local files.
         Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(t.body.redirectLimit));
         Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBuffer);
+        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(t.settings.receiveBufferBytes));
         if (t.settings.connectTimeoutSeconds > 0)
             Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                              std::max(1L, static_cast<long>(t.settings.connectTimeoutSeconds * 1000.0)));
+        if (t.settings.timeoutSeconds > 0)
+            Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                             std::max(1L, static_cast<long>(t.settings.timeoutSeconds * 1000.0)));
+        // Added to the system's store: the certificate folder stays in use.
+        if (!t.settings.caFile.empty()) Curl().easy_setopt(easy, CURLOPT_CAINFO, t.settings.caFile.c_str());
+        Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &job);
         Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorBuffer);
         Curl().easy_setopt(easy, CURLOPT_PRIVATE, &job);
         Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);

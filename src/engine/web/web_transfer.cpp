@@ -12,6 +12,20 @@ void Transfer::Finish(WebRequestResult outcome, std::string errorText) {
     }
     result.store(outcome, std::memory_order_release);
     done.store(true, std::memory_order_release);
+    if (onDone) onDone();
+}
+
+float Transfer::UploadProgress() const {
+    int64_t length = uploadLength.load(std::memory_order_acquire);
+    if (length < 0) return -1.0f;
+    if (length == 0) return IsDone() ? 1.0f : 0.0f;
+    double fraction = static_cast<double>(uploaded.load(std::memory_order_acquire)) / static_cast<double>(length);
+    return static_cast<float>(std::min(fraction, 1.0));
+}
+
+HeaderList Transfer::ResponseHeaders() const {
+    std::lock_guard lock(mutex_);
+    return response_headers_;
 }
 
 void Transfer::SetResponseHeaders(HeaderList headers) {

@@ -5,6 +5,7 @@
 // before it (handler state included) is visible to a reader that saw it.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,19 +21,25 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct Transfer {
     Transfer(std::string url, std::shared_ptr<DownloadHandler> handler, WebRequestSettings settings,
-             HeaderList requestHeaders)
+             HeaderList requestHeaders, WebRequestBody body = {}, std::function<void()> onDone = {})
         : url(std::move(url)),
           handler(std::move(handler)),
-          settings(settings),
-          requestHeaders(std::move(requestHeaders)) {}
+          settings(std::move(settings)),
+          requestHeaders(std::move(requestHeaders)),
+          body(std::move(body)),
+          onDone(std::move(onDone)) {}
 
     const std::string url;
     const std::shared_ptr<DownloadHandler> handler;
     const WebRequestSettings settings;
     const HeaderList requestHeaders;
+    const WebRequestBody body;
+    const std::function<void()> onDone;
 
     std::atomic<uint64_t> received{0};
     std::atomic<int64_t> contentLength{-1};
+    std::atomic<uint64_t> uploaded{0};
+    std::atomic<int64_t> uploadLength{-1};
     std::atomic<long> responseCode{0};
     std::atomic<WebRequestResult> result{WebRequestResult::InProgress};
     std::atomic<bool> done{false};
@@ -43,6 +50,8 @@ struct Transfer {
 
     bool IsDone() const { return done.load(std::memory_order_acquire); }
     float Progress() const;
+    float UploadProgress() const;
+    HeaderList ResponseHeaders() const;
     std::string Error() const;
     std::string ResponseHeader(const std::string& name) const;
 

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Web requests from Lua beside curl in the same run: 1,000 small GETs, 16 at
+# once, against nginx on a loopback port of its own (config in a temporary
+# folder, stopped by its pid). Ours: Engine.WebRequest.Get(...):Send(f), each
+# completion starting the next; reference: curl --parallel --parallel-max 16
+# over the same addresses. Wall time of each, ratio ours / reference (goal
+# <= 1.3). $1 = the bench build dir. Prints benchmark JSON for bench/report.py.
+set -euo pipefail
+source "$(dirname "$0")/../compare_lib.sh"
+build=${1:?bench build dir}
+ferlow="$build/src/host/ferlow"
+[ -x "$ferlow" ] || { echo "no ferlow at $ferlow" >&2; exit 2; }
+nginx=/usr/sbin/nginx
+[ -x "$nginx" ] || { echo "nginx missing (Debian nginx-light)" >&2; exit 2; }
+total=${FERLOW_BENCH_REQUESTS:-1000}
+parallel=16
+work=$(mktemp -d)
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/www" "$work/nginx"
+head -c 512 /dev/zero | tr '\0' 's' > "$work/www/small.txt"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+{
+  [ "$(id -u)" = 0 ] && echo "user root;"
+  cat <<CONF
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 512; }
+http {
+  access_log off;
+  keepalive_requests 100000;
+  server { listen 127.0.0.1:$port; root $work/www; }
+}
+CONF
+} > "$work/nginx/nginx.conf"
+"$nginx" -p "$work/nginx/" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+url="http://127.0.0.1:$port/small.txt"
+for _ in $(seq 100); do curl -sf -o /dev/null "$url" && break; sleep 0.05; done
+
+cat > "$work/ours.lua" <<'LUA'
+local url, total, parallel = arg[1], tonumber(arg[2]), tonumber(arg[3])
+local Time, W = Engine.Time, Engine.WebRequest
+local started, done, ok = 0, 0, 0
+local function start()
+  started = started + 1
+  W.Get(url .. "?" .. started):Send(function(r)
+    done = done + 1
+    if r.IsSuccess and #r.Data == 512 then ok = ok + 1 end
+    if started < total then start() end
+  end)
+end
+local t0 = Time.realtimeSinceStartup
+for _ = 1, parallel do start() end
+local deadline = t0 + 120
+while done < total and Time.realtimeSinceStartup < deadline do host.frames(1) end
+print(string.format("%d %.6f", ok, Time.realtimeSinceStartup - t0))
+LUA
+for i in $(seq "$total"); do printf 'url = "%s?%d"\noutput = "/dev/null"\n' "$url" "$i"; done > "$work/curl.conf"
+
+ours_run() { "$ferlow" lua "$work/ours.lua" "$url" "$total" "$parallel" | tail -1; }
+ref_run() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  curl -s --no-progress-meter --parallel --parallel-max "$parallel" -K "$work/curl.conf" 2>/dev/null
+  t1=$(date +%s.%N)
+  echo "$total $(python3 -c "print('%.6f' % ($t1 - $t0))")"
+}
+read -r ours_n ours_s < <(best_of 3 ours_run)
+read -r ref_n ref_s < <(best_of 3 ref_run)
+[ "$ours_n" = "$total" ] || echo "ferlow completed $ours_n of $total" >&2
+echo "web requests: ours ${ours_n} in ${ours_s}s, curl ${ref_n} in ${ref_s}s" >&2
+
+python3 - "$total" "$ours_s" "$ref_s" <<'PY'
+import json, sys
+n, ours, ref = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+print(json.dumps({"benchmarks": [
+    {"name": "web/get_16_at_once", "ours": ours * 1000, "reference": ref * 1000, "goal": 1.3,
+     "label": "ms for %s GETs of 512 B, 16 at once, from Lua vs curl --parallel" % n},
+]}))
+PY

@@ -1,0 +1,54 @@
+#include "network/websocket/websocket_events.hpp"
+
+#include <exception>
+
+#include "framework/executors.hpp"
+#include "network/websocket/websocket.hpp"
+
+namespace Script::Network {
+
+void WebSocketEvents::Push(Kind kind, std::string_view text, int code) {
+    std::lock_guard lock(mutex_);
+    pending_.text.append(text);
+    pending_.entries.push_back({kind, code, pending_.text.size()});
+    if (posted_) return;
+    posted_ = true;
+    framework::Executors::PostToMainThread([self = shared_from_this()] { self->Drain(); });
+}
+
+// A handler that throws loses none of the events after it; the first error
+// is rethrown once all were delivered.
+void WebSocketEvents::Drain() {
+    Batch batch = std::move(spare_);
+    batch.text.clear();
+    batch.entries.clear();
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(batch, pending_);
+        posted_ = false;
+    }
+    if (std::shared_ptr<WebSocket> socket = owner_.lock()) {
+        std::exception_ptr first;
+        std::string text;  // reused: one allocation for a run of short messages
+        size_t begin = 0;
+        for (const Entry& e : batch.entries) {
+            text.assign(batch.text, begin, e.end - begin);
+            begin = e.end;
+            try {
+                switch (e.kind) {
+                    case Kind::Open: socket->DeliverOpen(text); break;
+                    case Kind::Text: socket->DeliverMessage(text, false); break;
+                    case Kind::Binary: socket->DeliverMessage(text, true); break;
+                    case Kind::Error: socket->DeliverError(text); break;
+                    case Kind::Close: socket->DeliverClose(e.code, text); break;
+                }
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        }
+        spare_ = std::move(batch);
+        if (first) std::rethrow_exception(first);
+    }
+}
+
+}  // namespace Script::Network
