@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-wqy-microhei libsdl2-dev libcli11-dev libfmt-dev openjdk-17-jdk-headless
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool
+  nginx-light socat curl lua-socket libcairo2-dev love xvfb xdotool python3
 )
 
 missing=()

@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""Runs every fenced code block of README.md and docs/*.md.
+
+The info string of a fence says what a block is and how it runs (the words
+are listed in docs/writing-docs.md): ```lua blocks run through `ferlow lua`,
+JSON and XML examples through the command that reads their format, ```sh
+blocks in a scratch folder. ```text blocks are not code. A block marked
+`norun` is skipped, and the number of such blocks per file must match the
+table in docs/writing-docs.md.
+
+Every failure is one line: file:line of the fence, the kind of block, why.
+
+usage: check_docs.py FERLOW SAMPLE_PACKAGE [--root DIR]
+       check_docs.py FERLOW SAMPLE_PACKAGE --self-test
+"""
+import argparse
+import glob
+import http.server
+import json
+import os
+import re
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIMEOUT = 30  # seconds per block; every block here finishes in well under one
+
+LANGUAGES = {
+    "lua": {"scaffold", "server", "scene"},
+    "json": {"scene", "object", "component", "app", "content", "manifest"},
+    "xml": {"localization"},
+    "sh": set(),
+    "text": set(),
+}
+
+
+# After a Lua block: an error or exception logged while it ran (a callback
+# that raised, a failed load reported through the log) fails it too.
+LUA_EPILOGUE = """
+host.frames(1)
+for _, m in ipairs(host.logs()) do
+    if m.type == 0 or m.type == 4 then error("logged while the block ran: " .. m.message, 0) end
+end
+"""
+
+
+class Block:
+    def __init__(self, path, line, language, words, text):
+        self.path, self.line, self.language, self.text = path, line, language, text
+        self.words = words  # info-string words after the language: {"norun": "", "scaffold": "tween"}
+        self.scene_source = None  # for a Lua block marked scene: the page's JSON block above it
+        self.page_objects = {}  # id -> object of the page's ```json object blocks
+
+    def where(self):
+        return f"{self.path}:{self.line}"
+
+
+def extract(root, rel):
+    """The fenced blocks of one Markdown file, with the line of their opening fence."""
+    blocks = []
+    lines = open(os.path.join(root, rel), encoding="utf-8").read().split("\n")
+    i = 0
+    while i < len(lines):
+        m = re.match(r"^\s*(```+|~~~+)\s*(.*)$", lines[i])
+        if m:
+            fence, info = m.group(1), m.group(2).split()
+            end = i + 1
+            while end < len(lines) and not lines[end].strip().startswith(fence):
+                end += 1
+            words = {}
+            for w in info[1:]:
+                key, _, value = w.partition("=")
+                words[key] = value
+            blocks.append(Block(rel, i + 1, info[0] if info else "", words, "\n".join(lines[i + 1:end]) + "\n"))
+            i = end
+        i += 1
+    return blocks
+
+
+def doc_files(root):
+    files = ["README.md"] if os.path.exists(os.path.join(root, "README.md")) else []
+    return files + sorted(os.path.relpath(p, root) for p in glob.glob(os.path.join(root, "docs", "*.md")))
+
+
+def allowed_norun(root):
+    """file -> count, from the table under "## Blocks that do not run" in docs/writing-docs.md."""
+    page = os.path.join(root, "docs", "writing-docs.md")
+    table, inside = {}, False
+    if os.path.exists(page):
+        for line in open(page, encoding="utf-8"):
+            if line.startswith("## "):
+                inside = line.strip() == "## Blocks that do not run"
+            m = re.match(r"^\|\s*`([^`]+)`\s*\|\s*(\d+)\s*\|", line) if inside else None
+            if m:
+                table[m.group(1)] = int(m.group(2))
+    return table
+
+
+class Servers:
+    """Loopback peers for blocks that talk to the network: an HTTP server over
+    a folder and a TCP server that reads and drops what it receives."""
+
+    def __init__(self, folder):
+        handler = lambda *a, **k: http.server.SimpleHTTPRequestHandler(*a, directory=folder, **k)
+        http.server.SimpleHTTPRequestHandler.log_message = lambda *a: None
+        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+
+        class Sink(socketserver.BaseRequestHandler):
+            def handle(self):
+                self.request.settimeout(5)
+                try:
+                    while self.request.recv(4096):
+                        pass
+                except OSError:
+                    pass
+
+        self.tcp = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Sink)
+        self.tcp.daemon_threads = True
+        for s in (self.http, self.tcp):
+            threading.Thread(target=s.serve_forever, daemon=True).start()
+
+    def close(self):
+        for s in (self.http, self.tcp):
+            s.shutdown()
+            s.server_close()
+
+
+class Runner:
+    def __init__(self, ferlow, sample):
+        self.ferlow, self.sample = ferlow, sample
+        self.page_objects = {}  # of the page whose block runs
+
+    def run(self, args, cwd, what):
+        try:
+            p = subprocess.run([self.ferlow] + args, cwd=cwd, capture_output=True, text=True, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return f"{what} did not finish in {TIMEOUT} s"
+        if p.returncode != 0:
+            return f"{what} exited with {p.returncode}: {message_of(p.stderr or p.stdout)}"
+        return None
+
+    # A scratch package: app.json, one scene, optional extra files.
+    def package(self, tmp, scene=None, app=None, files=None):
+        pkg = os.path.join(tmp, "pkg")
+        os.makedirs(os.path.join(pkg, "Scenes"), exist_ok=True)
+        app = app or {"productName": "Docs", "identifier": "com.ferlow.docs", "version": "1.0.0",
+                      "companyName": "Ferlow", "firstScene": "Main"}
+        with open(os.path.join(pkg, "app.json"), "w") as f:
+            f.write(app if isinstance(app, str) else json.dumps(app))
+        first = json.loads(app)["firstScene"] if isinstance(app, str) else app["firstScene"]
+        with open(os.path.join(pkg, "Scenes", first + ".json"), "w") as f:
+            f.write(scene if isinstance(scene, str) else json.dumps(scene or {"name": first, "objects": []}))
+        for rel, text in (files or {}).items():
+            os.makedirs(os.path.dirname(os.path.join(pkg, rel)), exist_ok=True)
+            with open(os.path.join(pkg, rel), "w") as f:
+                f.write(text)
+        return pkg
+
+    # A copy of the sample package (its bundles, keys and localizations)
+    # whose first scene is `scene`.
+    def sample_copy(self, tmp, scene):
+        pkg = os.path.join(tempfile.mkdtemp(dir=tmp), "sample")
+        shutil.copytree(self.sample, pkg)
+        with open(os.path.join(pkg, "Scenes", "Main.json"), "w") as f:
+            json.dump(scene, f)
+        return pkg
+
+    def run_scene(self, tmp, scene, what, extra=None):
+        pkg = self.sample_copy(tmp, scene)
+        for rel, text in (extra or {}).items():
+            os.makedirs(os.path.dirname(os.path.join(pkg, rel)), exist_ok=True)
+            with open(os.path.join(pkg, rel), "w") as f:
+                f.write(text)
+        return self.run(["run", pkg, "--frames", "2", "--uncapped", "--fail-on-error"], tmp, what)
+
+    # The sample's first scene without its launcher (its ids moved out of
+    # the fragment's way), the fragment's objects beside it, and a launcher
+    # running `script` unless the fragment holds one.
+    def host_scene(self, objects, script="return {}", page_objects=None):
+        scene = renumbered(json.load(open(os.path.join(self.sample, "Scenes", "Main.json"))), 100000)
+        scene["objects"] = [o for o in scene["objects"] if o["name"] != "Launcher"] + objects
+        if "Script.Launcher" not in json.dumps(objects):
+            scene["objects"].append({"id": 200000, "name": "Launcher", "components": [
+                {"type": "Script.Launcher", "fields": {"script": {"kind": 0, "text": script}}}]})
+        return with_referenced(scene, page_objects or self.page_objects)
+
+    def lua(self, block, tmp):
+        words = block.words
+        lines = block.text
+        # The scaffold is required on the block's first line, so Lua's line
+        # numbers are the block's own.
+        prefix = ""
+        if "scaffold" in words:
+            shutil.copy(os.path.join(HERE, "scaffolds", words["scaffold"] + ".lua"), tmp)
+            prefix = f'require("{words["scaffold"]}") '
+        if "scene" in words:
+            # The block is the launcher's script, in a scene holding the
+            # page's JSON example above it.
+            if not block.scene_source:
+                return "marked scene, but no ```json object or scene block comes before it on the page"
+            source = json.loads(block.scene_source.text)
+            objects = source["objects"] if "objects" in source else [source]
+            # A scaffold goes before the block, inline: the launcher's script
+            # is one text.
+            before = ""
+            if "scaffold" in words:
+                before = open(os.path.join(HERE, "scaffolds", words["scaffold"] + ".lua")).read()
+            scene = self.host_scene(objects, script=before + lines + "return {}\n")
+            err = self.run_scene(tmp, scene, f"ferlow run with the scene of line {block.scene_source.line}")
+            shift = block.line - before.count("\n")
+            return err and re.sub(r"Launcher\(Launcher\):(\d+)", lambda m: f"{block.path}:{shift + int(m.group(1))}", err)
+        servers = None
+        if "server" in words:
+            served = os.path.join(tmp, "served")
+            shutil.copytree(os.path.join(self.sample, "StreamingAssets", "bundles"), os.path.join(served, "game"))
+            with open(os.path.join(served, "game", "version.txt"), "w") as f:
+                f.write("1.0.1\n")
+            servers = Servers(served)
+            # example.com names stand for the loopback peers.
+            lines = re.sub(r"https?://[a-z.]*example\.com", f"http://127.0.0.1:{servers.http.server_address[1]}", lines)
+            lines = re.sub(r'"[a-z.]*example\.com",\s*\d+', f'"127.0.0.1", {servers.tcp.server_address[1]}', lines)
+        # The block runs as a function so a module's closing return is allowed.
+        with open(os.path.join(tmp, "block.lua"), "w") as f:
+            f.write(prefix + "local docs_block = (function() " + lines + "end)()\n" + LUA_EPILOGUE)
+        try:
+            err = self.run(["lua", "--app", self.sample, "block.lua"], tmp, "ferlow lua")
+        finally:
+            if servers:
+                servers.close()
+        # Lua names lines of block.lua; the reader wants the page's.
+        return err and re.sub(r"block\.lua:(\d+)", lambda m: f"{block.path}:{block.line + int(m.group(1))}", err)
+
+    def json_block(self, block, tmp):
+        try:
+            values = [json.loads(block.text)]
+        except json.JSONDecodeError as e:
+            # Several one-line values (a list of alternatives) are allowed.
+            try:
+                values = [json.loads(l) for l in block.text.splitlines() if l.strip()]
+            except json.JSONDecodeError:
+                return f"not JSON: {e.msg} at block line {e.lineno}, column {e.colno}"
+        role = next((w for w in block.words if w in LANGUAGES["json"]), None)
+        if role is None:
+            return "JSON block names no format (scene, object, component, app, content, manifest) and is not marked norun"
+        for v in values:
+            err = getattr(self, "json_" + role)(v, tmp)
+            if err:
+                return err
+        return None
+
+    def json_scene(self, v, tmp):
+        return self.run_scene(tmp, v, "ferlow run of the scene")
+
+    def json_object(self, v, tmp):
+        return self.run_scene(tmp, self.host_scene([v]), "ferlow run of a scene holding the object")
+
+    def json_component(self, v, tmp):
+        scene = self.host_scene([{"id": 100000, "name": "Docs", "components": [v]}])
+        return self.run_scene(tmp, scene, "ferlow run of a scene holding the component")
+
+    def json_app(self, v, tmp):
+        files = {}
+        key = v.get("settings", {}).get("bundleKeyFile")
+        if key:  # the key file an app.json names is the reader's; give it one
+            files[key] = open(os.path.join(self.sample, "keys.json")).read()
+        pkg = self.package(tmp, app=json.dumps(v), files=files)
+        with open(os.path.join(tmp, "empty.lua"), "w") as f:
+            f.write("assert(Engine.Application.productName ~= '')\n")
+        return self.run(["lua", "--app", pkg, "empty.lua"], tmp, "ferlow lua --app with the app.json")
+
+    def json_content(self, v, tmp):
+        root = os.path.join(tmp, "content")
+        # One small file for each asset pattern, so every bundle has content.
+        for bundle in v.get("bundles", []):
+            for pattern in bundle.get("assets", []):
+                rel = pattern.replace("**/", "").replace("*", "doc")
+                path = os.path.join(root, v.get("root", "."), rel)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write("return {}\n" if path.endswith(".lua") else "{}\n")
+        desc = os.path.join(root, "content.json")
+        with open(desc, "w") as f:
+            json.dump(v, f)
+        keys = os.path.join(self.sample, "keys.json")
+        return self.run(["pack", desc, "-o", os.path.join(tmp, "out"), "--keys", keys], tmp, "ferlow pack")
+
+    def json_manifest(self, v, tmp):
+        with open(os.path.join(tmp, "read.lua"), "w") as f:
+            f.write("local m = Framework.BundleManifest.Parse([==[" + json.dumps(v) + "]==])\n"
+                    "assert(#m:GetAll() > 0, 'the manifest lists no bundle')\n")
+        return self.run(["lua", "read.lua"], tmp, "ferlow lua reading the manifest")
+
+    def xml(self, block, tmp):
+        if "localization" not in block.words:
+            return "XML block names no format (localization) and is not marked norun"
+        # The document is the package's only default one, so its keys meet no
+        # others; the launcher starts no game that would look its own keys up.
+        doc = {"Resources/LuaLocalizations/default/strings.xml": block.text}
+        return self.run_scene(tmp, self.host_scene([]), "ferlow run loading the localization document", doc)
+
+    def sh(self, block, tmp):
+        try:
+            p = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=tmp, capture_output=True, text=True,
+                               timeout=TIMEOUT, env=dict(os.environ, PATH=os.path.dirname(self.ferlow) + ":" + os.environ["PATH"]))
+        except subprocess.TimeoutExpired:
+            return f"did not finish in {TIMEOUT} s"
+        if p.returncode:
+            return f"exited with {p.returncode}: {message_of(p.stderr)}"
+        return None
+
+
+def message_of(output):
+    """The error lines of a run, without Lua's traceback."""
+    lines = output.strip().splitlines()
+    if "stack traceback:" in lines:
+        lines = lines[:lines.index("stack traceback:")]
+    return " | ".join(lines[-3:])
+
+
+def renumbered(scene, offset):
+    """The scene with every object id and reference moved by offset."""
+    def walk(v):
+        if isinstance(v, dict):
+            return {k: (x + offset if k in ("id", "ref") and isinstance(x, int) else walk(x)) for k, x in v.items()}
+        if isinstance(v, list):
+            return [walk(x) for x in v]
+        return v
+    return walk(scene)
+
+
+def with_referenced(scene, page_objects):
+    """Adds, for every {"ref": id} the fragment names but does not hold, the
+    page's object of that id, else an empty object carrying the component the
+    reference asks for."""
+    held, wanted = set(), {}
+
+    def walk(v):
+        if isinstance(v, dict):
+            if "id" in v and "name" in v:
+                held.add(v["id"])
+            if "ref" in v and isinstance(v["ref"], int):
+                wanted.setdefault(v["ref"], set())
+                if "component" in v:
+                    wanted[v["ref"]].add(v["component"])
+            for x in v.values():
+                walk(x)
+        elif isinstance(v, list):
+            for x in v:
+                walk(x)
+
+    walk(scene)
+    for ref in sorted(wanted):
+        if ref not in held and ref in page_objects:
+            scene["objects"].append(page_objects[ref])
+            walk(page_objects[ref])
+    for ref, components in sorted(wanted.items()):
+        if ref not in held:
+            scene["objects"].append({"id": ref, "name": f"Ref{ref}", "components": [{"type": c} for c in sorted(components)]})
+    return scene
+
+
+def check(root, runner):
+    """Every problem, one line each."""
+    problems = []
+    marked = {}
+    for rel in doc_files(root):
+        last_json = None
+        blocks = extract(root, rel)
+        # Objects the page shows in its own ```json object blocks, by id: a
+        # fragment's reference to one of them gets that object.
+        page_objects = {}
+        for b in blocks:
+            if b.language == "json" and "object" in b.words:
+                try:
+                    o = json.loads(b.text)
+                    page_objects.setdefault(o.get("id"), o)
+                except (json.JSONDecodeError, AttributeError):
+                    pass
+        for b in blocks:
+            b.page_objects = page_objects
+            if b.language == "json" and ("object" in b.words or "scene" in b.words):
+                last_json = b
+            b.scene_source = last_json
+            if "norun" in b.words:
+                marked[rel] = marked.get(rel, 0) + 1
+                continue
+            if b.language not in LANGUAGES:
+                problems.append(f"{b.where()}: ```{b.language} block: no runner for this language; "
+                                "write ```text for output or layouts, or mark it norun (docs/writing-docs.md)")
+                continue
+            unknown = set(b.words) - LANGUAGES[b.language] - {"norun"}
+            if unknown:
+                problems.append(f"{b.where()}: ```{b.language} block: unknown info-string word(s) {sorted(unknown)}")
+                continue
+            if b.language == "text":
+                continue
+            runner.page_objects = b.page_objects
+            with tempfile.TemporaryDirectory(prefix="ferlow-docs-") as tmp:
+                try:
+                    runner_fn = runner.json_block if b.language == "json" else getattr(runner, b.language)
+                    err = runner_fn(b, tmp)
+                except Exception as e:  # a scaffold that cannot be built is the block's failure too
+                    err = f"{type(e).__name__}: {e}"
+            if err:
+                problems.append(f"{b.where()}: ```{b.language} block: {err}")
+    allowed = allowed_norun(root)
+    for rel in sorted(set(marked) | set(allowed)):
+        if marked.get(rel, 0) != allowed.get(rel, 0):
+            problems.append(f"{rel}: {marked.get(rel, 0)} block(s) marked norun, docs/writing-docs.md allows "
+                            f"{allowed.get(rel, 0)}: make them run, or update its table")
+    return problems
+
+
+def self_test(runner):
+    """The checker on a fixture folder with one planted fault of each kind."""
+    fixture = os.path.join(HERE, "fixture")
+    problems = check(fixture, runner)
+    expected = [
+        ("docs/broken.md:3: ```lua block: ferlow lua exited with 1", "Nope"),
+        ("docs/broken.md:7: ```json block: not JSON", "block line 3"),
+        ("docs/broken.md:13: ```json block: ferlow run of the scene exited with 2", "unknown component type"),
+        ("docs/broken.md:17: ```cpp block: no runner", ""),
+        ("docs/broken.md:21: ```lua block: unknown info-string word(s) ['nrun']", ""),
+        ("docs/broken.md: 2 block(s) marked norun, docs/writing-docs.md allows 1", ""),
+    ]
+    failures = []
+    for start, detail in expected:
+        if not any(p.startswith(start) and detail in p for p in problems):
+            failures.append(f"expected a problem starting {start!r} mentioning {detail!r}")
+    if any(p.startswith("README.md") or p.startswith("docs/good.md") for p in problems):
+        failures.append("a block that runs was reported")
+    if len(problems) != len(expected):
+        failures.append(f"{len(problems)} problems reported, {len(expected)} planted")
+    if failures:
+        print("\n".join(failures + ["reported:"] + problems))
+        return 1
+    print("the checker reports each planted fault")
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("ferlow")
+    ap.add_argument("sample")
+    ap.add_argument("--root", default=os.path.dirname(os.path.dirname(HERE)))
+    ap.add_argument("--self-test", action="store_true")
+    a = ap.parse_args()
+    runner = Runner(os.path.abspath(a.ferlow), os.path.abspath(a.sample))
+    if a.self_test:
+        return self_test(runner)
+    problems = check(a.root, runner)
+    print("\n".join(problems) if problems else "every block runs")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
