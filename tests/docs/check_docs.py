@@ -10,7 +10,7 @@ table in docs/writing-docs.md.
 
 Every failure is one line: file:line of the fence, the kind of block, why.
 
-usage: check_docs.py FERLOW SAMPLE_PACKAGE [--root DIR]
+usage: check_docs.py FERLOW SAMPLE_PACKAGE [--root DIR]   (DIR: the repository, by default this one)
        check_docs.py FERLOW SAMPLE_PACKAGE --self-test
 """
 import argparse
@@ -130,8 +130,8 @@ class Servers:
 
 
 class Runner:
-    def __init__(self, ferlow, sample):
-        self.ferlow, self.sample = ferlow, sample
+    def __init__(self, ferlow, sample, root):
+        self.ferlow, self.sample, self.root = ferlow, sample, root
         self.page_objects = {}  # of the page whose block runs
 
     def run(self, args, cwd, what):
@@ -303,8 +303,19 @@ class Runner:
         return self.run_scene(tmp, self.host_scene([]), "ferlow run loading the localization document", doc)
 
     def sh(self, block, tmp):
+        # A copy of the source tree (what git tracks, no build folders), so a
+        # block may name the repository's files and change them freely.
+        copy = os.path.join(tmp, "repo")
+        listed = subprocess.run(["git", "-C", self.root, "ls-files", "-z"], capture_output=True, text=True)
+        if listed.returncode == 0 and listed.stdout:
+            for rel in listed.stdout.split("\0"):
+                if rel and os.path.isfile(os.path.join(self.root, rel)):
+                    os.makedirs(os.path.dirname(os.path.join(copy, rel)), exist_ok=True)
+                    shutil.copy2(os.path.join(self.root, rel), os.path.join(copy, rel))
+        else:
+            shutil.copytree(self.root, copy, ignore=shutil.ignore_patterns("build", ".git"))
         try:
-            p = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=tmp, capture_output=True, text=True,
+            p = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=copy, capture_output=True, text=True,
                                timeout=TIMEOUT, env=dict(os.environ, PATH=os.path.dirname(self.ferlow) + ":" + os.environ["PATH"]))
         except subprocess.TimeoutExpired:
             return f"did not finish in {TIMEOUT} s"
@@ -449,7 +460,8 @@ def main():
     ap.add_argument("--root", default=os.path.dirname(os.path.dirname(HERE)))
     ap.add_argument("--self-test", action="store_true")
     a = ap.parse_args()
-    runner = Runner(os.path.abspath(a.ferlow), os.path.abspath(a.sample))
+    root = os.path.join(HERE, "fixture") if a.self_test else a.root
+    runner = Runner(os.path.abspath(a.ferlow), os.path.abspath(a.sample), os.path.abspath(root))
     if a.self_test:
         return self_test(runner)
     problems = check(a.root, runner)
