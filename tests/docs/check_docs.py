@@ -14,6 +14,7 @@ usage: check_docs.py FERLOW SAMPLE_PACKAGE [--root DIR]   (DIR: the repository, 
        check_docs.py FERLOW SAMPLE_PACKAGE --self-test
 """
 import argparse
+import concurrent.futures
 import glob
 import http.server
 import json
@@ -36,6 +37,8 @@ LANGUAGES = {
     "sh": set(),
     "text": set(),
 }
+for words in LANGUAGES.values():
+    words.add("norun")
 
 
 # After a Lua block: an error or exception logged while it ran (a callback
@@ -132,7 +135,6 @@ class Servers:
 class Runner:
     def __init__(self, ferlow, sample, root):
         self.ferlow, self.sample, self.root = ferlow, sample, root
-        self.page_objects = {}  # of the page whose block runs
 
     def run(self, args, cwd, what):
         try:
@@ -180,13 +182,13 @@ class Runner:
     # The sample's first scene without its launcher (its ids moved out of
     # the fragment's way), the fragment's objects beside it, and a launcher
     # running `script` unless the fragment holds one.
-    def host_scene(self, objects, script="return {}", page_objects=None):
+    def host_scene(self, objects, page_objects, script="return {}"):
         scene = renumbered(json.load(open(os.path.join(self.sample, "Scenes", "Main.json"))), 100000)
         scene["objects"] = [o for o in scene["objects"] if o["name"] != "Launcher"] + objects
         if "Script.Launcher" not in json.dumps(objects):
             scene["objects"].append({"id": 200000, "name": "Launcher", "components": [
                 {"type": "Script.Launcher", "fields": {"script": {"kind": 0, "text": script}}}]})
-        return with_referenced(scene, page_objects or self.page_objects)
+        return with_referenced(scene, page_objects)
 
     def lua(self, block, tmp):
         words = block.words
@@ -209,7 +211,7 @@ class Runner:
             before = ""
             if "scaffold" in words:
                 before = open(os.path.join(HERE, "scaffolds", words["scaffold"] + ".lua")).read()
-            scene = self.host_scene(objects, script=before + lines + "return {}\n")
+            scene = self.host_scene(objects, block.page_objects, script=before + lines + "return {}\n")
             err = self.run_scene(tmp, scene, f"ferlow run with the scene of line {block.scene_source.line}")
             shift = block.line - before.count("\n")
             return err and re.sub(r"Launcher\(Launcher\):(\d+)", lambda m: f"{block.path}:{shift + int(m.group(1))}", err)
@@ -247,22 +249,22 @@ class Runner:
         if role is None:
             return "JSON block names no format (scene, object, component, app, content, manifest) and is not marked norun"
         for v in values:
-            err = getattr(self, "json_" + role)(v, tmp)
+            err = getattr(self, "json_" + role)(v, tmp, block)
             if err:
                 return err
         return None
 
-    def json_scene(self, v, tmp):
+    def json_scene(self, v, tmp, block):
         return self.run_scene(tmp, v, "ferlow run of the scene")
 
-    def json_object(self, v, tmp):
-        return self.run_scene(tmp, self.host_scene([v]), "ferlow run of a scene holding the object")
+    def json_object(self, v, tmp, block):
+        return self.run_scene(tmp, self.host_scene([v], block.page_objects), "ferlow run of a scene holding the object")
 
-    def json_component(self, v, tmp):
-        scene = self.host_scene([{"id": 100000, "name": "Docs", "components": [v]}])
+    def json_component(self, v, tmp, block):
+        scene = self.host_scene([{"id": 100000, "name": "Docs", "components": [v]}], block.page_objects)
         return self.run_scene(tmp, scene, "ferlow run of a scene holding the component")
 
-    def json_app(self, v, tmp):
+    def json_app(self, v, tmp, block):
         files = {}
         key = v.get("settings", {}).get("bundleKeyFile")
         if key:  # the key file an app.json names is the reader's; give it one
@@ -272,7 +274,7 @@ class Runner:
             f.write("assert(Engine.Application.productName ~= '')\n")
         return self.run(["lua", "--app", pkg, "empty.lua"], tmp, "ferlow lua --app with the app.json")
 
-    def json_content(self, v, tmp):
+    def json_content(self, v, tmp, block):
         root = os.path.join(tmp, "content")
         # One small file for each asset pattern, so every bundle has content.
         for bundle in v.get("bundles", []):
@@ -288,7 +290,7 @@ class Runner:
         keys = os.path.join(self.sample, "keys.json")
         return self.run(["pack", desc, "-o", os.path.join(tmp, "out"), "--keys", keys], tmp, "ferlow pack")
 
-    def json_manifest(self, v, tmp):
+    def json_manifest(self, v, tmp, block):
         with open(os.path.join(tmp, "read.lua"), "w") as f:
             f.write("local m = Framework.BundleManifest.Parse([==[" + json.dumps(v) + "]==])\n"
                     "assert(#m:GetAll() > 0, 'the manifest lists no bundle')\n")
@@ -300,7 +302,7 @@ class Runner:
         # The document is the package's only default one, so its keys meet no
         # others; the launcher starts no game that would look its own keys up.
         doc = {"Resources/LuaLocalizations/default/strings.xml": block.text}
-        return self.run_scene(tmp, self.host_scene([]), "ferlow run loading the localization document", doc)
+        return self.run_scene(tmp, self.host_scene([], {}), "ferlow run loading the localization document", doc)
 
     def sh(self, block, tmp):
         # A copy of the source tree (what git tracks, no build folders), so a
@@ -374,11 +376,22 @@ def with_referenced(scene, page_objects):
     return scene
 
 
-def check(root, runner):
-    """Every problem, one line each."""
-    problems = []
+def run_block(runner, b):
+    """The problem of one block, or None."""
+    with tempfile.TemporaryDirectory(prefix="ferlow-docs-") as tmp:
+        try:
+            err = (runner.json_block if b.language == "json" else getattr(runner, b.language))(b, tmp)
+        except Exception as e:  # a scaffold that cannot be built is the block's failure too
+            err = f"{type(e).__name__}: {e}"
+    return err and f"{b.where()}: ```{b.language} block: {err}"
+
+
+def check(root, runner, jobs=4):
+    """Every problem, one line each, in the order of the pages."""
+    problems = []  # (file order, line, text)
     marked = {}
-    for rel in doc_files(root):
+    runnable = []
+    for order, rel in enumerate(doc_files(root)):
         last_json = None
         blocks = extract(root, rel)
         # Objects the page shows in its own ```json object blocks, by id: a
@@ -398,32 +411,28 @@ def check(root, runner):
             b.scene_source = last_json
             if "norun" in b.words:
                 marked[rel] = marked.get(rel, 0) + 1
-                continue
-            if b.language not in LANGUAGES:
-                problems.append(f"{b.where()}: ```{b.language} block: no runner for this language; "
-                                "write ```text for output or layouts, or mark it norun (docs/writing-docs.md)")
-                continue
-            unknown = set(b.words) - LANGUAGES[b.language] - {"norun"}
-            if unknown:
-                problems.append(f"{b.where()}: ```{b.language} block: unknown info-string word(s) {sorted(unknown)}")
-                continue
-            if b.language == "text":
-                continue
-            runner.page_objects = b.page_objects
-            with tempfile.TemporaryDirectory(prefix="ferlow-docs-") as tmp:
-                try:
-                    runner_fn = runner.json_block if b.language == "json" else getattr(runner, b.language)
-                    err = runner_fn(b, tmp)
-                except Exception as e:  # a scaffold that cannot be built is the block's failure too
-                    err = f"{type(e).__name__}: {e}"
+            elif b.language not in LANGUAGES:
+                problems.append((order, b.line, f"{b.where()}: ```{b.language} block: no runner for this language; "
+                                 "write ```text for output or layouts, or mark it norun (docs/writing-docs.md)"))
+            elif set(b.words) - LANGUAGES[b.language]:
+                unknown = sorted(set(b.words) - LANGUAGES[b.language])
+                problems.append((order, b.line, f"{b.where()}: ```{b.language} block: unknown info-string word(s) {unknown}"))
+            elif b.language != "text":
+                runnable.append((order, b))
+    # Blocks are independent (scratch folders, loopback ports chosen by the
+    # system), so a few run at once.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for (order, b), err in zip(runnable, pool.map(lambda ob: run_block(runner, ob[1]), runnable)):
             if err:
-                problems.append(f"{b.where()}: ```{b.language} block: {err}")
+                problems.append((order, b.line, err))
+    problems.sort(key=lambda p: (p[0], p[1]))
+    lines = [p[2] for p in problems]
     allowed = allowed_norun(root)
     for rel in sorted(set(marked) | set(allowed)):
         if marked.get(rel, 0) != allowed.get(rel, 0):
-            problems.append(f"{rel}: {marked.get(rel, 0)} block(s) marked norun, docs/writing-docs.md allows "
-                            f"{allowed.get(rel, 0)}: make them run, or update its table")
-    return problems
+            lines.append(f"{rel}: {marked.get(rel, 0)} block(s) marked norun, docs/writing-docs.md allows "
+                         f"{allowed.get(rel, 0)}: make them run, or update its table")
+    return lines
 
 
 def self_test(runner):
