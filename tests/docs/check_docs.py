@@ -4,7 +4,7 @@
 The info string of a fence says what a block is and how it runs (the words
 are listed in docs/writing-docs.md): ```lua blocks run through `ferlow lua`,
 JSON and XML examples through the command that reads their format, ```sh
-blocks in a scratch folder. ```text blocks are not code. A block marked
+blocks in a scratch copy of the repository. ```text blocks are not code. A block marked
 `norun` is skipped, and the number of such blocks per file must match the
 table in docs/writing-docs.md.
 
@@ -145,18 +145,13 @@ class Runner:
             return f"{what} exited with {p.returncode}: {message_of(p.stderr or p.stdout)}"
         return None
 
-    # A scratch package: app.json, one scene, optional extra files.
-    def package(self, tmp, scene=None, app=None, files=None):
+    # A scratch package: the app.json text, its first scene (empty) and the
+    # files given.
+    def package(self, tmp, app, files):
         pkg = os.path.join(tmp, "pkg")
-        os.makedirs(os.path.join(pkg, "Scenes"), exist_ok=True)
-        app = app or {"productName": "Docs", "identifier": "com.ferlow.docs", "version": "1.0.0",
-                      "companyName": "Ferlow", "firstScene": "Main"}
-        with open(os.path.join(pkg, "app.json"), "w") as f:
-            f.write(app if isinstance(app, str) else json.dumps(app))
-        first = json.loads(app)["firstScene"] if isinstance(app, str) else app["firstScene"]
-        with open(os.path.join(pkg, "Scenes", first + ".json"), "w") as f:
-            f.write(scene if isinstance(scene, str) else json.dumps(scene or {"name": first, "objects": []}))
-        for rel, text in (files or {}).items():
+        scene = json.loads(app).get("firstScene", "Main")
+        files = dict(files, **{"app.json": app, f"Scenes/{scene}.json": json.dumps({"name": scene, "objects": []})})
+        for rel, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(pkg, rel)), exist_ok=True)
             with open(os.path.join(pkg, rel), "w") as f:
                 f.write(text)
@@ -269,7 +264,7 @@ class Runner:
         key = v.get("settings", {}).get("bundleKeyFile")
         if key:  # the key file an app.json names is the reader's; give it one
             files[key] = open(os.path.join(self.sample, "keys.json")).read()
-        pkg = self.package(tmp, app=json.dumps(v), files=files)
+        pkg = self.package(tmp, json.dumps(v), files)
         with open(os.path.join(tmp, "empty.lua"), "w") as f:
             f.write("assert(Engine.Application.productName ~= '')\n")
         return self.run(["lua", "--app", pkg, "empty.lua"], tmp, "ferlow lua --app with the app.json")
