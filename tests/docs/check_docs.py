@@ -10,7 +10,8 @@ table in docs/writing-docs.md.
 
 Every failure is one line: file:line of the fence, the kind of block, why.
 
-usage: check_docs.py FERLOW SAMPLE_PACKAGE [--root DIR]   (DIR: the repository, by default this one)
+usage: check_docs.py FERLOW SAMPLE_PACKAGE [--compile-commands JSON] [--root DIR]
+       (DIR: the repository, by default this one; JSON: the build's compile_commands.json)
        check_docs.py FERLOW SAMPLE_PACKAGE --self-test
 """
 import argparse
@@ -34,6 +35,7 @@ LANGUAGES = {
     "lua": {"scaffold", "server", "scene"},
     "json": {"scene", "object", "component", "app", "content", "manifest"},
     "xml": {"localization"},
+    "cpp": {"scaffold"},
     "sh": set(),
     "text": set(),
 }
@@ -133,8 +135,9 @@ class Servers:
 
 
 class Runner:
-    def __init__(self, ferlow, sample, root):
+    def __init__(self, ferlow, sample, root, compile_flags=None):
         self.ferlow, self.sample, self.root = ferlow, sample, root
+        self.compile_flags = compile_flags  # compiler and flags for C++ blocks
 
     def run(self, args, cwd, what):
         try:
@@ -299,6 +302,30 @@ class Runner:
         doc = {"Resources/LuaLocalizations/default/strings.xml": block.text}
         return self.run_scene(tmp, self.host_scene([], {}), "ferlow run loading the localization document", doc)
 
+    def cpp(self, block, tmp):
+        """Compiles the block (syntax and types, no code) with the project's
+        flags, inside tests/docs/scaffolds/NAME.cpp at its "// BLOCK" line
+        when the block names a scaffold, else as a file of its own."""
+        if not self.compile_flags:
+            return "no compile commands given (--compile-commands), so C++ blocks cannot be compiled"
+        # #line makes the compiler name the page's lines.
+        text = f'#line {block.line + 1} "{block.path}"\n' + block.text
+        if "scaffold" in block.words:
+            scaffold = open(os.path.join(HERE, "scaffolds", block.words["scaffold"] + ".cpp")).read()
+            head, marker, tail = scaffold.partition("// BLOCK\n")
+            if not marker:
+                return f"scaffold {block.words['scaffold']}.cpp has no // BLOCK line"
+            text = head + text + f'#line {head.count(chr(10)) + 2} "scaffold"\n' + tail
+        source = os.path.join(tmp, "block.cpp")
+        with open(source, "w") as f:
+            f.write(text)
+        p = subprocess.run(self.compile_flags + ["-fsyntax-only", "-w", source], cwd=tmp, capture_output=True,
+                           text=True, timeout=TIMEOUT)
+        if p.returncode:
+            errors = [l for l in p.stderr.splitlines() if ": error: " in l] or p.stderr.strip().splitlines()[-1:]
+            return "does not compile: " + " | ".join(errors[:2])
+        return None
+
     def sh(self, block, tmp):
         # A copy of the source tree (what git tracks, no build folders), so a
         # block may name the repository's files and change them freely.
@@ -371,6 +398,26 @@ def with_referenced(scene, page_objects):
     return scene
 
 
+def compile_flags(path):
+    """The compiler with the defines, include folders and language standard
+    of the bindings library (it sees every layer), from compile_commands.json."""
+    commands = json.load(open(path))
+    entry = next((c for c in commands if "/src/bindings/" in c["file"]), None)
+    if entry is None:
+        raise SystemExit(f"{path}: no command for a file of src/bindings")
+    words = entry["command"].split() if "command" in entry else entry["arguments"]
+    flags, i = [words[0]], 1
+    while i < len(words):
+        w = words[i]
+        if w in ("-isystem", "-I"):
+            flags += [w, words[i + 1]]
+            i += 1
+        elif w.startswith(("-D", "-I", "-std=")):
+            flags.append(w)
+        i += 1
+    return flags
+
+
 def run_block(runner, b):
     """The problem of one block, or None."""
     with tempfile.TemporaryDirectory(prefix="ferlow-docs-") as tmp:
@@ -438,8 +485,9 @@ def self_test(runner):
         ("docs/broken.md:3: ```lua block: ferlow lua exited with 1", "Nope"),
         ("docs/broken.md:7: ```json block: not JSON", "block line 3"),
         ("docs/broken.md:13: ```json block: ferlow run of the scene exited with 2", "unknown component type"),
-        ("docs/broken.md:17: ```cpp block: no runner", ""),
+        ("docs/broken.md:17: ```java block: no runner", ""),
         ("docs/broken.md:21: ```lua block: unknown info-string word(s) ['nrun']", ""),
+        ("docs/broken.md:33: ```cpp block: does not compile: docs/broken.md:34:", "undeclared"),
         ("docs/broken.md: 2 block(s) marked norun, docs/writing-docs.md allows 1", ""),
     ]
     failures = []
@@ -463,9 +511,11 @@ def main():
     ap.add_argument("sample")
     ap.add_argument("--root", default=os.path.dirname(os.path.dirname(HERE)))
     ap.add_argument("--self-test", action="store_true")
+    ap.add_argument("--compile-commands", help="the build's compile_commands.json, for C++ blocks")
     a = ap.parse_args()
     root = os.path.join(HERE, "fixture") if a.self_test else a.root
-    runner = Runner(os.path.abspath(a.ferlow), os.path.abspath(a.sample), os.path.abspath(root))
+    flags = compile_flags(a.compile_commands) if a.compile_commands else None
+    runner = Runner(os.path.abspath(a.ferlow), os.path.abspath(a.sample), os.path.abspath(root), flags)
     if a.self_test:
         return self_test(runner)
     problems = check(a.root, runner)
