@@ -36,6 +36,7 @@ LANGUAGES = {
     "json": {"scene", "object", "component", "app", "content", "manifest"},
     "xml": {"localization"},
     "cpp": {"scaffold"},
+    "java": {"scaffold"},
     "sh": set(),
     "text": set(),
 }
@@ -326,6 +327,29 @@ class Runner:
             return "does not compile: " + " | ".join(errors[:2])
         return None
 
+    def java(self, block, tmp):
+        """Compiles the block against the host's Java sources (java/bridge),
+        inside tests/docs/scaffolds/NAME.java at its "// BLOCK" line."""
+        if "scaffold" not in block.words:
+            return "a Java block needs scaffold=NAME (a class around the statements)"
+        head, marker, tail = open(os.path.join(HERE, "scaffolds", block.words["scaffold"] + ".java")).read().partition("// BLOCK\n")
+        if not marker:
+            return f"scaffold {block.words['scaffold']}.java has no // BLOCK line"
+        with open(os.path.join(tmp, "DocsBlock.java"), "w") as f:
+            f.write(head + block.text + tail)
+        try:
+            p = subprocess.run(["javac", "-nowarn", "-d", os.path.join(tmp, "classes"), "-sourcepath",
+                                os.path.join(self.root, "java", "bridge"), "DocsBlock.java"],
+                               cwd=tmp, capture_output=True, text=True, timeout=TIMEOUT)
+        except FileNotFoundError:
+            return "javac is not installed (openjdk-17-jdk-headless)"
+        if p.returncode:
+            shift = block.line - head.count("\n")
+            errors = [re.sub(r"^DocsBlock\.java:(\d+)", lambda m: f"{block.path}:{shift + int(m.group(1))}", l)
+                      for l in p.stderr.splitlines() if ": error: " in l]
+            return "does not compile: " + " | ".join(errors[:2] or p.stderr.strip().splitlines()[-1:])
+        return None
+
     def sh(self, block, tmp):
         # A copy of the source tree (what git tracks, no build folders), so a
         # block may name the repository's files and change them freely.
@@ -485,7 +509,7 @@ def self_test(runner):
         ("docs/broken.md:3: ```lua block: ferlow lua exited with 1", "Nope"),
         ("docs/broken.md:7: ```json block: not JSON", "block line 3"),
         ("docs/broken.md:13: ```json block: ferlow run of the scene exited with 2", "unknown component type"),
-        ("docs/broken.md:17: ```java block: no runner", ""),
+        ("docs/broken.md:17: ```kotlin block: no runner", ""),
         ("docs/broken.md:21: ```lua block: unknown info-string word(s) ['nrun']", ""),
         ("docs/broken.md:33: ```cpp block: does not compile: docs/broken.md:34:", "undeclared"),
         ("docs/broken.md: 2 block(s) marked norun, docs/writing-docs.md allows 1", ""),
