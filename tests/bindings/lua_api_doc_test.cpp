@@ -81,7 +81,7 @@ ApiDoc ParseDoc(std::istream& in, const std::string& file) {
             std::smatch t;
             std::string kind;
             if (!std::regex_search(line, t, tag))
-                doc.problems.push_back(where + "member line has no {kind} tag at its end");
+                doc.problems.push_back(where + "member line has no {kind} tag at its end (tags: docs/writing-docs.md)");
             else if (!KnownTags().count(t[1]))
                 doc.problems.push_back(where + "unknown tag {" + t[1].str() + "}");
             else
@@ -263,7 +263,7 @@ TEST_F(LuaApiDocTest, ComparisonNamesEachPlantedMistake) {
     const std::vector<std::string> expected = {
         "fixture.md:5: Engine.Vector2.magnitude is listed as {property} but published as {property, read only}",
         "fixture.md:7: Engine.Vector2.Normalise is listed but not published",
-        "fixture.md:8: member line has no {kind} tag at its end",
+        "fixture.md:8: member line has no {kind} tag at its end (tags: docs/writing-docs.md)",
         "fixture.md:9: Engine.Vector2.Dot is listed as {method} but published as {static method}",
         "fixture.md:10: unknown tag {static property, readable}",
         "fixture.md:2: Engine.Vector2.Normalize is published as {method} but not listed",

@@ -21,6 +21,7 @@ import http.server
 import json
 import os
 import re
+import shlex
 import shutil
 import socketserver
 import subprocess
@@ -138,7 +139,7 @@ class Servers:
 class Runner:
     def __init__(self, ferlow, sample, root, compile_flags=None):
         self.ferlow, self.sample, self.root = ferlow, sample, root
-        self.compile_flags = compile_flags  # compiler and flags for C++ blocks
+        self.compile_flags = compile_flags  # (compiler and flags, folder to run in) for C++ blocks
 
     def run(self, args, cwd, what):
         try:
@@ -320,7 +321,8 @@ class Runner:
         source = os.path.join(tmp, "block.cpp")
         with open(source, "w") as f:
             f.write(text)
-        p = subprocess.run(self.compile_flags + ["-fsyntax-only", "-w", source], cwd=tmp, capture_output=True,
+        flags, directory = self.compile_flags
+        p = subprocess.run(flags + ["-fsyntax-only", "-w", source], cwd=directory, capture_output=True,
                            text=True, timeout=TIMEOUT)
         if p.returncode:
             errors = [l for l in p.stderr.splitlines() if ": error: " in l] or p.stderr.strip().splitlines()[-1:]
@@ -423,23 +425,22 @@ def with_referenced(scene, page_objects):
 
 
 def compile_flags(path):
-    """The compiler with the defines, include folders and language standard
-    of the bindings library (it sees every layer), from compile_commands.json."""
+    """The compile command of a file of the bindings library (it sees every
+    layer) without its source and output, from compile_commands.json: the
+    same flags, and so the same precompiled header, which halves the time."""
     commands = json.load(open(path))
     entry = next((c for c in commands if "/src/bindings/" in c["file"]), None)
     if entry is None:
         raise SystemExit(f"{path}: no command for a file of src/bindings")
-    words = entry["command"].split() if "command" in entry else entry["arguments"]
-    flags, i = [words[0]], 1
+    words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    flags, i = [], 0
     while i < len(words):
-        w = words[i]
-        if w in ("-isystem", "-I"):
-            flags += [w, words[i + 1]]
-            i += 1
-        elif w.startswith(("-D", "-I", "-std=")):
-            flags.append(w)
+        if words[i] in ("-o", "-c"):
+            i += 2
+            continue
+        flags.append(words[i])
         i += 1
-    return flags
+    return flags, entry["directory"]
 
 
 def run_block(runner, b):
