@@ -292,7 +292,7 @@ class Runner:
 
     def json_manifest(self, v, tmp, block):
         with open(os.path.join(tmp, "read.lua"), "w") as f:
-            f.write("local m = Framework.BundleManifest.Parse([==[" + json.dumps(v) + "]==])\n"
+            f.write("local m = Framework.BundleManifest.Parse(" + lua_long_string(json.dumps(v)) + ")\n"
                     "assert(#m:GetAll() > 0, 'the manifest lists no bundle')\n")
         return self.run(["lua", "read.lua"], tmp, "ferlow lua reading the manifest")
 
@@ -350,6 +350,20 @@ class Runner:
             errors = [re.sub(r"^DocsBlock\.java:(\d+)", lambda m: f"{block.path}:{shift + int(m.group(1))}", l)
                       for l in p.stderr.splitlines() if ": error: " in l]
             return "does not compile: " + " | ".join(errors[:2] or p.stderr.strip().splitlines()[-1:])
+        return None
+
+    def text(self, block, tmp):
+        """Not code, so not run: but a block that is valid JSON or Lua is an
+        example that should say what it is."""
+        try:
+            json.loads(block.text)
+            return "is JSON: name its format (```json scene, object, ...) so it runs"
+        except json.JSONDecodeError:
+            pass
+        with open(os.path.join(tmp, "probe.lua"), "w") as f:
+            f.write("if load(" + lua_long_string(block.text) + ") then error('compiles', 0) end\n")
+        if self.run(["lua", "probe.lua"], tmp, "probe"):
+            return "is Lua: write ```lua so it runs"
         return None
 
     def sh(self, block, tmp):
@@ -424,6 +438,14 @@ def with_referenced(scene, page_objects):
     return scene
 
 
+def lua_long_string(text):
+    """text as a Lua long-bracket literal that no "]=*]" inside it closes."""
+    level = 0
+    while "]" + "=" * level + "]" in text:
+        level += 1
+    return "[" + "=" * level + "[\n" + text + "]" + "=" * level + "]"
+
+
 def compile_flags(path):
     """The compile command of a file of the bindings library (it sees every
     layer) without its source and output, from compile_commands.json: the
@@ -484,7 +506,7 @@ def check(root, runner, jobs=4):
             elif set(b.words) - LANGUAGES[b.language]:
                 unknown = sorted(set(b.words) - LANGUAGES[b.language])
                 problems.append((order, b.line, f"{b.where()}: ```{b.language} block: unknown info-string word(s) {unknown}"))
-            elif b.language != "text":
+            else:
                 runnable.append((order, b))
     # Blocks are independent (scratch folders, loopback ports chosen by the
     # system), so a few run at once.
@@ -513,6 +535,7 @@ def self_test(runner):
         ("docs/broken.md:17: ```kotlin block: no runner", ""),
         ("docs/broken.md:21: ```lua block: unknown info-string word(s) ['nrun']", ""),
         ("docs/broken.md:33: ```cpp block: does not compile: docs/broken.md:34:", "undeclared"),
+        ("docs/broken.md:37: ```text block: is Lua", ""),
         ("docs/broken.md: 2 block(s) marked norun, docs/writing-docs.md allows 1", ""),
     ]
     failures = []
