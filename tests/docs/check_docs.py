@@ -142,8 +142,11 @@ class Runner:
         self.compile_flags = compile_flags  # (compiler and flags, folder to run in) for C++ blocks
 
     def run(self, args, cwd, what):
+        # The writable data and cache folders of the package go to the
+        # block's scratch folder, never the user's.
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(cwd, "data-home"), XDG_CACHE_HOME=os.path.join(cwd, "cache-home"))
         try:
-            p = subprocess.run([self.ferlow] + args, cwd=cwd, capture_output=True, text=True, timeout=TIMEOUT)
+            p = subprocess.run([self.ferlow] + args, cwd=cwd, capture_output=True, text=True, timeout=TIMEOUT, env=env)
         except subprocess.TimeoutExpired:
             return f"{what} did not finish in {TIMEOUT} s"
         if p.returncode != 0:
@@ -379,8 +382,10 @@ class Runner:
         else:
             shutil.copytree(self.root, copy, ignore=shutil.ignore_patterns("build", ".git"))
         try:
+            env = dict(os.environ, PATH=os.path.dirname(self.ferlow) + ":" + os.environ["PATH"],
+                       XDG_DATA_HOME=os.path.join(tmp, "data-home"), XDG_CACHE_HOME=os.path.join(tmp, "cache-home"))
             p = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=copy, capture_output=True, text=True,
-                               timeout=TIMEOUT, env=dict(os.environ, PATH=os.path.dirname(self.ferlow) + ":" + os.environ["PATH"]))
+                               timeout=TIMEOUT, env=env)
         except subprocess.TimeoutExpired:
             return f"did not finish in {TIMEOUT} s"
         if p.returncode:
