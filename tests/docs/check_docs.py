@@ -150,7 +150,7 @@ class Runner:
         except subprocess.TimeoutExpired:
             return f"{what} did not finish in {TIMEOUT} s"
         if p.returncode != 0:
-            return f"{what} exited with {p.returncode}: {message_of(p.stderr or p.stdout)}"
+            return f"{what} exited with {p.returncode}: {message_of(p.stderr or p.stdout).replace(cwd, '<scratch>')}"
         return None
 
     # A scratch package: the app.json text, its first scene (empty) and the
