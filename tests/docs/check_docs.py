@@ -369,9 +369,11 @@ class Runner:
             return "is Lua: write ```lua so it runs"
         return None
 
-    def sh(self, block, tmp):
-        # A copy of the source tree (what git tracks, no build folders), so a
-        # block may name the repository's files and change them freely.
+    def sh_page(self, blocks, tmp):
+        """The shell blocks of one page, in order, in one scratch copy of the
+        source tree (what git tracks, no build folders): a page's commands
+        build on each other, as a reader typing them would. Stops at the
+        first that fails; the problems as (block, text)."""
         copy = os.path.join(tmp, "repo")
         listed = subprocess.run(["git", "-C", self.root, "ls-files", "-z"], capture_output=True, text=True)
         if listed.returncode == 0 and listed.stdout:
@@ -381,16 +383,19 @@ class Runner:
                     shutil.copy2(os.path.join(self.root, rel), os.path.join(copy, rel))
         else:
             shutil.copytree(self.root, copy, ignore=shutil.ignore_patterns("build", ".git"))
-        try:
-            env = dict(os.environ, PATH=os.path.dirname(self.ferlow) + ":" + os.environ["PATH"],
-                       XDG_DATA_HOME=os.path.join(tmp, "data-home"), XDG_CACHE_HOME=os.path.join(tmp, "cache-home"))
-            p = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=copy, capture_output=True, text=True,
-                               timeout=TIMEOUT, env=env)
-        except subprocess.TimeoutExpired:
-            return f"did not finish in {TIMEOUT} s"
-        if p.returncode:
-            return f"exited with {p.returncode}: {message_of(p.stderr)}"
-        return None
+        env = dict(os.environ, PATH=os.path.dirname(self.ferlow) + ":" + os.environ["PATH"],
+                   XDG_DATA_HOME=os.path.join(tmp, "data-home"), XDG_CACHE_HOME=os.path.join(tmp, "cache-home"))
+        for i, block in enumerate(blocks):
+            try:
+                p = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=copy, capture_output=True,
+                                   text=True, timeout=TIMEOUT, env=env)
+                err = p.returncode and f"exited with {p.returncode}: {message_of(p.stderr).replace(tmp, '<scratch>')}"
+            except subprocess.TimeoutExpired:
+                err = f"did not finish in {TIMEOUT} s"
+            if err:
+                later = len(blocks) - i - 1
+                return [(block, err + (f" (the page's {later} later shell block(s) did not run)" if later else ""))]
+        return []
 
 
 def message_of(output):
@@ -470,21 +475,27 @@ def compile_flags(path):
     return flags, entry["directory"]
 
 
-def run_block(runner, b):
-    """The problem of one block, or None."""
+def run_job(runner, blocks):
+    """The problems of one job, as (block, line of text): a block, or all the
+    shell blocks of a page."""
     with tempfile.TemporaryDirectory(prefix="ferlow-docs-") as tmp:
         try:
-            err = (runner.json_block if b.language == "json" else getattr(runner, b.language))(b, tmp)
+            if blocks[0].language == "sh":
+                found = runner.sh_page(blocks, tmp)
+            else:
+                b = blocks[0]
+                found = [(b, (runner.json_block if b.language == "json" else getattr(runner, b.language))(b, tmp))]
         except Exception as e:  # a scaffold that cannot be built is the block's failure too
-            err = f"{type(e).__name__}: {e}"
-    return err and f"{b.where()}: ```{b.language} block: {err}"
+            found = [(blocks[0], f"{type(e).__name__}: {e}")]
+    return [(b, f"{b.where()}: ```{b.language} block: {err}") for b, err in found if err]
 
 
 def check(root, runner, jobs=4):
     """Every problem, one line each, in the order of the pages."""
     problems = []  # (file order, line, text)
     marked = {}
-    runnable = []
+    jobs_list = []  # (page order, blocks run together)
+    shell = {}  # page order -> its shell blocks
     for order, rel in enumerate(doc_files(root)):
         last_json = None
         blocks = extract(root, rel)
@@ -511,14 +522,16 @@ def check(root, runner, jobs=4):
             elif set(b.words) - LANGUAGES[b.language]:
                 unknown = sorted(set(b.words) - LANGUAGES[b.language])
                 problems.append((order, b.line, f"{b.where()}: ```{b.language} block: unknown info-string word(s) {unknown}"))
+            elif b.language == "sh":
+                shell.setdefault(order, []).append(b)
             else:
-                runnable.append((order, b))
-    # Blocks are independent (scratch folders, loopback ports chosen by the
+                jobs_list.append((order, [b]))
+    jobs_list += sorted(shell.items())
+    # Jobs are independent (scratch folders, loopback ports chosen by the
     # system), so a few run at once.
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for (order, b), err in zip(runnable, pool.map(lambda ob: run_block(runner, ob[1]), runnable)):
-            if err:
-                problems.append((order, b.line, err))
+        for (order, _), found in zip(jobs_list, pool.map(lambda job: run_job(runner, job[1]), jobs_list)):
+            problems += [(order, b.line, text) for b, text in found]
     problems.sort(key=lambda p: (p[0], p[1]))
     lines = [p[2] for p in problems]
     allowed = allowed_norun(root)
@@ -541,6 +554,7 @@ def self_test(runner):
         ("docs/broken.md:21: ```lua block: unknown info-string word(s) ['nrun']", ""),
         ("docs/broken.md:33: ```cpp block: does not compile: docs/broken.md:34:", "undeclared"),
         ("docs/broken.md:37: ```text block: is Lua", ""),
+        ("docs/broken.md:41: ```sh block: exited with 2", "(the page's 1 later shell block(s) did not run)"),
         ("docs/broken.md: 2 block(s) marked norun, docs/writing-docs.md allows 1", ""),
     ]
     failures = []
