@@ -1,0 +1,6 @@
+// Platform code holding a message text, calling into the host.
+class DocsBlock {
+    static void send(String text) {
+// BLOCK
+    }
+}
