@@ -268,6 +268,12 @@ class Runner:
         return self.run_scene(tmp, scene, "ferlow run of a scene holding the component")
 
     def json_app(self, v, tmp, block):
+        # A fragment (no productName) stands for the sample's app.json with these settings.
+        if "productName" not in v:
+            base = json.load(open(os.path.join(self.sample, "app.json")))
+            base.setdefault("settings", {}).update(v.get("settings", {}))
+            base.update({k: x for k, x in v.items() if k != "settings"})
+            v = base
         files = {}
         key = v.get("settings", {}).get("bundleKeyFile")
         if key:  # the key file an app.json names is the reader's; give it one
@@ -287,6 +293,16 @@ class Runner:
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
                     f.write("return {}\n" if path.endswith(".lua") else "{}\n")
+        # Sprite globs of an atlas get real PNGs, one per sprite the settings name.
+        for bundle in v.get("bundles", []):
+            for atlas in bundle.get("atlases", []):
+                names = list(atlas.get("settings", {})) or ["doc"]
+                for pattern in atlas.get("sprites", []):
+                    for name in names:
+                        path = os.path.join(root, v.get("root", "."), pattern.replace("**/", "").replace("*", name))
+                        os.makedirs(os.path.dirname(path), exist_ok=True)
+                        with open(path, "wb") as f:
+                            f.write(tiny_png(24, 24))
         desc = os.path.join(root, "content.json")
         with open(desc, "w") as f:
             json.dump(v, f)
@@ -396,6 +412,16 @@ class Runner:
                 later = len(blocks) - i - 1
                 return [(block, err + (f" (the page's {later} later shell block(s) did not run)" if later else ""))]
         return []
+
+
+def tiny_png(w, h):
+    """A real w x h opaque grey PNG."""
+    import struct, zlib
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + b"\x80\x80\x80\xff" * w for _ in range(h))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def message_of(output):
