@@ -6,6 +6,8 @@
 #include "engine/engine.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
+#include "engine/ui/rect_transform.hpp"
 
 namespace engine {
 
@@ -28,7 +30,19 @@ void AddUnique(std::vector<std::weak_ptr<Component>>& list, Component* c) {
     list.push_back(std::static_pointer_cast<Component>(c->shared_from_this()));
 }
 
+int Depth(const Component& c) {
+    int d = 0;
+    for (const Transform* t = c.transform(); t; t = t->parent()) ++d;
+    return d;
+}
+
 void RunLayout(Component* c) {
+    // A rectangle stands for the layout rooted there (see LayoutRebuilder).
+    if (auto* rt = dynamic_cast<RectTransform*>(c)) {
+        if (!rt->gameObject() || !rt->gameObject()->activeInHierarchy()) return;
+        LayoutRebuilder::Rebuild(*rt);
+        return;
+    }
     auto* lc = dynamic_cast<ILayoutController*>(c);
     if (!lc) return;
     if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->isActiveAndEnabled()) return;
@@ -69,10 +83,15 @@ void CanvasUpdateRegistry::PerformUpdate() {
     auto& s = S();
     if (s.rebuilding_layout || s.rebuilding_graphics) return;
     s.rebuilding_layout = true;
-    auto layout = std::move(s.layout);
+    std::vector<std::shared_ptr<Component>> layout;
+    for (auto& w : s.layout)
+        if (auto c = Alive(w)) layout.push_back(std::move(c));
     s.layout.clear();
-    for (auto& w : layout)
-        if (auto c = Alive(w)) RunLayout(c.get());
+    // Outer layouts first: they set the sizes the inner ones start from.
+    std::stable_sort(layout.begin(), layout.end(),
+                     [](const auto& a, const auto& b) { return Depth(*a) < Depth(*b); });
+    for (auto& c : layout)
+        if (!c->IsDestroyed()) RunLayout(c.get());
     s.rebuilding_layout = false;
 
     s.rebuilding_graphics = true;
@@ -85,7 +104,14 @@ void CanvasUpdateRegistry::PerformUpdate() {
 
 void ForceRebuildLayoutImmediate(Component* root) {
     if (!root || !root->gameObject()) return;
-    for (auto* c : root->gameObject()->GetComponentsInChildren<Component>(true)) RunLayout(c);
+    auto& s = S();
+    bool outer = !s.rebuilding_layout;
+    s.rebuilding_layout = true;
+    if (auto* rt = dynamic_cast<RectTransform*>(root->transform()))
+        LayoutRebuilder::Rebuild(*rt);
+    else
+        for (auto* c : root->gameObject()->GetComponentsInChildren<Component>(true)) RunLayout(c);
+    if (outer) s.rebuilding_layout = false;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/game_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/canvas_update_registry.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
 #include "engine/ui/mesh_modifier.hpp"
 #include "engine/ui/rect_transform.hpp"
 
@@ -29,11 +30,8 @@ void Graphic::SetMaterialDirty() {
 }
 
 void Graphic::SetLayoutDirty() {
-    // Fitters on this object size themselves from the graphic.
-    if (GameObject* go = gameObject())
-        for (auto& c : go->Components())
-            if (dynamic_cast<ILayoutController*>(c.get()) && !c->IsDestroyed())
-                CanvasUpdateRegistry::RegisterLayoutForRebuild(c.get());
+    // Fitters on this object and groups above size themselves from the graphic.
+    if (isActiveAndEnabled()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 void Graphic::SetAllDirty() {
@@ -47,7 +45,7 @@ void Graphic::CrossFadeColor(Color target, float, bool, bool useAlpha) {
 }
 
 void Graphic::OnEnable() { SetAllDirty(); }
-void Graphic::OnDisable() {}
+void Graphic::OnDisable() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }
 
 void Graphic::Rebuild() {
     material_dirty_ = false;

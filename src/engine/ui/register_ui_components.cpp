@@ -6,12 +6,18 @@
 #include "engine/ui/base_raycaster.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/aspect_ratio_fitter.hpp"
+#include "engine/ui/canvas_scaler.hpp"
 #include "engine/ui/content_size_fitter.hpp"
+#include "engine/ui/grid_layout_group.hpp"
+#include "engine/ui/horizontal_or_vertical_layout_group.hpp"
+#include "engine/ui/layout_element.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
+#include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/toggle.hpp"
 
@@ -42,10 +48,74 @@ E EnumField(const SerializedFields& f, const char* key, E fallback, int count) {
     if (v < 0 || v >= count) f.Fail(key, "expected a value from 0 to " + std::to_string(count - 1));
     return static_cast<E>(v);
 }
+void ReadLayoutGroup(LayoutGroup& g, const SerializedFields& f) {
+    g.SetPadding({f.Int("paddingLeft", 0), f.Int("paddingRight", 0), f.Int("paddingTop", 0), f.Int("paddingBottom", 0)});
+    g.SetChildAlignment(EnumField(f, "childAlignment", TextAnchor::UpperLeft, 9));
+}
+
+void ReadRowOrColumn(HorizontalOrVerticalLayoutGroup& g, const SerializedFields& f) {
+    ReadLayoutGroup(g, f);
+    g.SetSpacing(f.Float("spacing", 0));
+    g.SetChildForceExpandWidth(f.Bool("childForceExpandWidth", true));
+    g.SetChildForceExpandHeight(f.Bool("childForceExpandHeight", true));
+    g.SetChildControlWidth(f.Bool("childControlWidth", true));
+    g.SetChildControlHeight(f.Bool("childControlHeight", true));
+    g.SetReverseArrangement(f.Bool("reverseArrangement", false));
+}
+
+// Automatic layout and canvas scaling.
+void RegisterLayoutComponents(ComponentRegistry& r) {
+    r.Register<HorizontalLayoutGroup>("HorizontalLayoutGroup", ReadRowOrColumn);
+    r.Register<VerticalLayoutGroup>("VerticalLayoutGroup", ReadRowOrColumn);
+    r.Register<GridLayoutGroup>("GridLayoutGroup", [](GridLayoutGroup& g, const SerializedFields& f) {
+        ReadLayoutGroup(g, f);
+        g.SetCellSize(f.Vec2("cellSize", {100, 100}));
+        g.SetSpacing(f.Vec2("spacing"));
+        g.SetStartCorner(EnumField(f, "startCorner", GridLayoutGroup::Corner::UpperLeft, 4));
+        g.SetStartAxis(EnumField(f, "startAxis", GridLayoutGroup::Axis::Horizontal, 2));
+        g.SetConstraint(EnumField(f, "constraint", GridLayoutGroup::Constraint::Flexible, 3));
+        g.SetConstraintCount(f.Int("constraintCount", 2));
+    });
+    r.Register<LayoutElement>("LayoutElement", [](LayoutElement& e, const SerializedFields& f) {
+        e.SetIgnoreLayout(f.Bool("ignoreLayout", false));
+        e.SetMinWidth(f.Float("minWidth", -1));
+        e.SetMinHeight(f.Float("minHeight", -1));
+        e.SetPreferredWidth(f.Float("preferredWidth", -1));
+        e.SetPreferredHeight(f.Float("preferredHeight", -1));
+        e.SetFlexibleWidth(f.Float("flexibleWidth", -1));
+        e.SetFlexibleHeight(f.Float("flexibleHeight", -1));
+        e.SetLayoutPriority(f.Int("layoutPriority", 1));
+    });
+    r.Register<AspectRatioFitter>("AspectRatioFitter", [](AspectRatioFitter& a, const SerializedFields& f) {
+        a.SetAspectMode(EnumField(f, "aspectMode", AspectRatioFitter::AspectMode::None, 5));
+        a.SetAspectRatio(f.Float("aspectRatio", 1));
+    });
+    r.Register<CanvasScaler>("CanvasScaler", [](CanvasScaler& c, const SerializedFields& f) {
+        c.uiScaleMode = EnumField(f, "uiScaleMode", CanvasScaler::ScaleMode::ConstantPixelSize, 3);
+        c.scaleFactor = f.Float("scaleFactor", 1);
+        c.referenceResolution = f.Vec2("referenceResolution", {800, 600});
+        c.screenMatchMode = EnumField(f, "screenMatchMode", CanvasScaler::ScreenMatchMode::MatchWidthOrHeight, 3);
+        c.matchWidthOrHeight = f.Float("matchWidthOrHeight", 0);
+        c.physicalUnit = EnumField(f, "physicalUnit", CanvasScaler::Unit::Points, 5);
+        c.fallbackScreenDPI = f.Float("fallbackScreenDPI", 96);
+    });
+}
 }  // namespace
 
 void RegisterUiComponents() {
     auto& r = ComponentRegistry::Instance();
+    RegisterLayoutComponents(r);
+    r.Register<Slider>("Slider", [](Slider& s, const SerializedFields& f) {
+        ReadSelectable(s, f);
+        f.Ref("targetGraphic", s.target_graphic_);
+        f.Ref("fillRect", s.fill_rect_);
+        f.Ref("handleRect", s.handle_rect_);
+        s.direction_ = EnumField(f, "direction", Slider::Direction::LeftToRight, 4);
+        s.min_ = f.Float("minValue", 0);
+        s.max_ = f.Float("maxValue", 1);
+        s.whole_ = f.Bool("wholeNumbers", false);
+        s.SetValueWithoutNotify(f.Float("value", 0));
+    });
     r.Register<RectTransform>("RectTransform", [](RectTransform& t, const SerializedFields& f) {
         t.SetLocalScale(f.Vec3("localScale", Vector3::one()));
         if (f.Has("localEulerAngles")) t.SetLocalEulerAngles(f.Vec3("localEulerAngles"));

@@ -1,0 +1,118 @@
+#include "engine/ui/horizontal_or_vertical_layout_group.hpp"
+
+#include <algorithm>
+
+#include "engine/ui/layout_utility.hpp"
+#include "engine/ui/rect_transform.hpp"
+
+namespace engine {
+
+namespace {
+float AxisOf(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
+}  // namespace
+
+void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform& child, int axis, float& min, float& preferred,
+                                                    float& flexible) const {
+    if (!control_[axis]) {
+        min = preferred = AxisOf(child.sizeDelta(), axis);
+        flexible = 0;
+    } else {
+        min = LayoutUtility::GetMinSize(child, axis);
+        preferred = LayoutUtility::GetPreferredSize(child, axis);
+        flexible = LayoutUtility::GetFlexibleSize(child, axis);
+    }
+    if (expand_[axis]) flexible = std::max(flexible, 1.f);
+}
+
+void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
+    float combined_padding = static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
+    float total_min = combined_padding, total_preferred = combined_padding, total_flexible = 0;
+    bool along_other_axis = isVertical != (axis == 1);
+    const auto& children = rectChildren();
+    for (RectTransform* child : children) {
+        float min, preferred, flexible;
+        GetChildSizes(*child, axis, min, preferred, flexible);
+        if (along_other_axis) {
+            total_min = std::max(min + combined_padding, total_min);
+            total_preferred = std::max(preferred + combined_padding, total_preferred);
+            total_flexible = std::max(flexible, total_flexible);
+        } else {
+            total_min += min + spacing_;
+            total_preferred += preferred + spacing_;
+            total_flexible += flexible;
+        }
+    }
+    if (!along_other_axis && !children.empty()) {
+        total_min -= spacing_;
+        total_preferred -= spacing_;
+    }
+    SetLayoutInputForAxis(total_min, std::max(total_min, total_preferred), total_flexible, axis);
+}
+
+void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVertical) {
+    auto* rt = rectTransform();
+    if (!rt) return;
+    float size = AxisOf(rt->rect().size(), axis);
+    float combined_padding = static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
+    float alignment = GetAlignmentOnAxis(axis);
+    bool along_other_axis = isVertical != (axis == 1);
+    std::vector<RectTransform*> children = rectChildren();
+    if (reverse_) std::reverse(children.begin(), children.end());
+
+    if (along_other_axis) {
+        float inner = size - combined_padding;
+        for (RectTransform* child : children) {
+            float min, preferred, flexible;
+            GetChildSizes(*child, axis, min, preferred, flexible);
+            float required = std::clamp(inner, min, flexible > 0 ? std::max(min, size) : std::max(min, preferred));
+            float start = GetStartOffset(axis, required);
+            if (control_[axis]) {
+                SetChildAlongAxis(*child, axis, start, required);
+            } else {
+                float offset_in_cell = (required - AxisOf(child->sizeDelta(), axis)) * alignment;
+                SetChildAlongAxis(*child, axis, start + offset_in_cell);
+            }
+        }
+        return;
+    }
+
+    float pos = static_cast<float>(axis == 0 ? padding().left : padding().top);
+    float flexible_multiplier = 0;
+    float surplus = size - GetTotalPreferredSize(axis);
+    if (surplus > 0) {
+        if (GetTotalFlexibleSize(axis) == 0)
+            pos = GetStartOffset(axis, GetTotalPreferredSize(axis) - combined_padding);
+        else if (GetTotalFlexibleSize(axis) > 0)
+            flexible_multiplier = surplus / GetTotalFlexibleSize(axis);
+    }
+    // Between the minimum and preferred totals the children share the space
+    // in proportion.
+    float min_max_lerp = 0;
+    if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
+        min_max_lerp = std::clamp((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)),
+                                  0.f, 1.f);
+    for (RectTransform* child : children) {
+        float min, preferred, flexible;
+        GetChildSizes(*child, axis, min, preferred, flexible);
+        float child_size = min + (preferred - min) * min_max_lerp + flexible * flexible_multiplier;
+        if (control_[axis]) {
+            SetChildAlongAxis(*child, axis, pos, child_size);
+        } else {
+            float offset_in_cell = (child_size - AxisOf(child->sizeDelta(), axis)) * alignment;
+            SetChildAlongAxis(*child, axis, pos + offset_in_cell);
+        }
+        pos += child_size + spacing();
+    }
+}
+
+void HorizontalLayoutGroup::CalculateLayoutInputHorizontal() {
+    LayoutGroup::CalculateLayoutInputHorizontal();
+    CalcAlongAxis(0, false);
+}
+
+void VerticalLayoutGroup::CalculateLayoutInputHorizontal() {
+    LayoutGroup::CalculateLayoutInputHorizontal();
+    CalcAlongAxis(0, true);
+}
+
+}  // namespace engine
