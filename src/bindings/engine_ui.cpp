@@ -29,6 +29,7 @@
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
+#include "engine/ui/scrollbar.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/toggle.hpp"
@@ -291,6 +292,8 @@ FERLOW_LUA_CLASS(ScrollRect, "Engine.ScrollRect") {
     c.Property<&ScrollRect::verticalNormalizedPosition, &ScrollRect::SetVerticalNormalizedPosition>(
         "verticalNormalizedPosition");
     c.Property<[](ScrollRect& s) { return RefTo(s, s.onValueChanged); }>("onValueChanged");
+    c.Property<&ScrollRect::horizontalScrollbar, &ScrollRect::SetHorizontalScrollbar>("horizontalScrollbar");
+    c.Property<&ScrollRect::verticalScrollbar, &ScrollRect::SetVerticalScrollbar>("verticalScrollbar");
 }
 
 FERLOW_LUA_CLASS(ContentSizeFitter, "Engine.ContentSizeFitter") {

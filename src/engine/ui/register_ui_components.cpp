@@ -17,6 +17,7 @@
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
+#include "engine/ui/scrollbar.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/toggle.hpp"
@@ -116,6 +117,15 @@ void RegisterUiComponents() {
         s.whole_ = f.Bool("wholeNumbers", false);
         s.SetValueWithoutNotify(f.Float("value", 0));
     });
+    r.Register<Scrollbar>("Scrollbar", [](Scrollbar& s, const SerializedFields& f) {
+        ReadSelectable(s, f);
+        f.Ref("targetGraphic", s.target_graphic_);
+        f.Ref("handleRect", s.handle_rect_);
+        s.direction_ = EnumField(f, "direction", Scrollbar::Direction::LeftToRight, 4);
+        s.SetSize(f.Float("size", 0.2f));
+        s.SetNumberOfSteps(f.Int("numberOfSteps", 0));
+        s.SetValueWithoutNotify(f.Float("value", 0));
+    });
     r.Register<RectTransform>("RectTransform", [](RectTransform& t, const SerializedFields& f) {
         t.SetLocalScale(f.Vec3("localScale", Vector3::one()));
         if (f.Has("localEulerAngles")) t.SetLocalEulerAngles(f.Vec3("localEulerAngles"));
@@ -164,6 +174,8 @@ void RegisterUiComponents() {
     r.Register<ScrollRect>("ScrollRect", [](ScrollRect& s, const SerializedFields& f) {
         f.Ref("content", s.content_);
         f.Ref("viewport", s.viewport_);
+        f.Ref("horizontalScrollbar", s.bars_[0]);
+        f.Ref("verticalScrollbar", s.bars_[1]);
         s.horizontal = f.Bool("horizontal", true);
         s.vertical = f.Bool("vertical", true);
         s.movementType = EnumField(f, "movementType", ScrollRect::MovementType::Elastic, 3);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/reference_map.hpp"
+#include "engine/ui/move_along_axis.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine {
@@ -165,20 +166,11 @@ void Slider::OnMove(AxisEventData& e) {
     }
     // Along the slider's axis the arrows change the value (towards the end
     // they point at); across it they move the selection.
-    bool horizontal = axis() == 0;
-    float sign = 0;
-    switch (e.moveDir) {
-        case MoveDirection::Left: sign = horizontal ? -1 : 0; break;
-        case MoveDirection::Right: sign = horizontal ? 1 : 0; break;
-        case MoveDirection::Down: sign = horizontal ? 0 : -1; break;
-        case MoveDirection::Up: sign = horizontal ? 0 : 1; break;
-        case MoveDirection::None: break;
-    }
+    float sign = MoveSignAlongAxis(e.moveDir, axis(), reversed());
     if (sign == 0) {
         Selectable::OnMove(e);
         return;
     }
-    if (reversed()) sign = -sign;
     e.Use();
     SetValue(value() + sign * StepSize());
 }
