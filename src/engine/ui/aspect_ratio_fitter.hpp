@@ -12,6 +12,7 @@ public:
     enum class AspectMode : int { None = 0, WidthControlsHeight = 1, HeightControlsWidth = 2, FitInParent = 3, EnvelopeParent = 4 };
 
     const char* TypeName() const override { return "AspectRatioFitter"; }
+    ILayoutController* AsLayoutController() override { return this; }
 
     AspectMode aspectMode() const { return mode_; }
     void SetAspectMode(AspectMode m);

@@ -1,6 +1,8 @@
 #include "engine/ui/canvas_update_registry.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
@@ -12,9 +14,31 @@
 namespace engine {
 
 namespace {
+// A queue of components without repeats. The index finds a component's
+// place in O(1); a place whose entry has expired (an address reused by a new
+// component) is taken over.
+struct Queue {
+    std::vector<std::weak_ptr<Component>> items;
+    std::unordered_map<const Component*, size_t> index;
+    void Add(Component* c) {
+        auto [it, fresh] = index.try_emplace(c, items.size());
+        auto keep = std::static_pointer_cast<Component>(c->shared_from_this());
+        if (fresh) {
+            items.push_back(keep);
+        } else if (items[it->second].lock().get() != c) {
+            items[it->second] = keep;
+        }
+    }
+    std::vector<std::weak_ptr<Component>> Take() {
+        index.clear();
+        return std::exchange(items, {});
+    }
+    void Clear() { Take(); }
+};
+
 struct RegistryState {
-    std::vector<std::weak_ptr<Component>> layout;
-    std::vector<std::weak_ptr<Component>> graphics;
+    Queue layout;
+    Queue graphics;
     bool rebuilding_layout = false;
     bool rebuilding_graphics = false;
     unsigned hooked_generation = 0;
@@ -22,12 +46,6 @@ struct RegistryState {
 RegistryState& S() {
     static RegistryState s;
     return s;
-}
-
-void AddUnique(std::vector<std::weak_ptr<Component>>& list, Component* c) {
-    for (auto& w : list)
-        if (auto p = w.lock(); p.get() == c) return;
-    list.push_back(std::static_pointer_cast<Component>(c->shared_from_this()));
 }
 
 int Depth(const Component& c) {
@@ -59,21 +77,21 @@ void CanvasUpdateRegistry::EnsureHooked() {
     Engine* eng = Engine::Current();
     if (!eng || eng->IsShutDown() || S().hooked_generation == eng->Generation()) return;
     S().hooked_generation = eng->Generation();
-    S().layout.clear();
-    S().graphics.clear();
+    S().layout.Clear();
+    S().graphics.Clear();
     eng->AddFrameHook(FramePhase::UI, [] { PerformUpdate(); });
 }
 
 void CanvasUpdateRegistry::RegisterGraphicForRebuild(Graphic* graphic) {
     if (!graphic) return;
     EnsureHooked();
-    AddUnique(S().graphics, graphic);
+    S().graphics.Add(graphic);
 }
 
 void CanvasUpdateRegistry::RegisterLayoutForRebuild(Component* controller) {
     if (!controller) return;
     EnsureHooked();
-    AddUnique(S().layout, controller);
+    S().layout.Add(controller);
 }
 
 bool CanvasUpdateRegistry::IsRebuildingGraphics() { return S().rebuilding_graphics; }
@@ -84,9 +102,8 @@ void CanvasUpdateRegistry::PerformUpdate() {
     if (s.rebuilding_layout || s.rebuilding_graphics) return;
     s.rebuilding_layout = true;
     std::vector<std::shared_ptr<Component>> layout;
-    for (auto& w : s.layout)
+    for (auto& w : s.layout.Take())
         if (auto c = Alive(w)) layout.push_back(std::move(c));
-    s.layout.clear();
     // Outer layouts first: they set the sizes the inner ones start from.
     std::stable_sort(layout.begin(), layout.end(),
                      [](const auto& a, const auto& b) { return Depth(*a) < Depth(*b); });
@@ -95,8 +112,7 @@ void CanvasUpdateRegistry::PerformUpdate() {
     s.rebuilding_layout = false;
 
     s.rebuilding_graphics = true;
-    auto graphics = std::move(s.graphics);
-    s.graphics.clear();
+    auto graphics = s.graphics.Take();
     for (auto& w : graphics)
         if (auto c = Alive(w)) static_cast<Graphic*>(c.get())->Rebuild();
     s.rebuilding_graphics = false;

@@ -16,6 +16,7 @@ public:
     ContentSizeFitter() = default;
     ContentSizeFitter(const ContentSizeFitter& other);
     const char* TypeName() const override { return "ContentSizeFitter"; }
+    ILayoutController* AsLayoutController() override { return this; }
 
     FitMode horizontalFit() const { return horizontal_; }
     void SetHorizontalFit(FitMode m);

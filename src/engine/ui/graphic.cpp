@@ -11,7 +11,7 @@
 namespace engine {
 
 Graphic::Graphic(const Graphic& other)
-    : UIBehaviour(other), color_(other.color_), tint_(other.tint_), raycast_target_(other.raycast_target_) {}
+    : UIBehaviour(other), ILayoutElement(other), color_(other.color_), tint_(other.tint_), raycast_target_(other.raycast_target_) {}
 
 void Graphic::SetColor(Color c) {
     if (c == color_) return;

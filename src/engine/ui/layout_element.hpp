@@ -8,9 +8,10 @@
 
 namespace engine {
 
-class LayoutElement : public Cloneable<LayoutElement, UIBehaviour>, public ILayoutElement, public ILayoutIgnorer {
+class LayoutElement : public Cloneable<LayoutElement, UIBehaviour>, public ILayoutElement {
 public:
     const char* TypeName() const override { return "LayoutElement"; }
+    ILayoutElement* AsLayoutElement() override { return this; }
 
     bool ignoreLayout() const override { return ignore_; }
     void SetIgnoreLayout(bool v) { Set(ignore_, v); }

@@ -25,6 +25,8 @@ public:
     LayoutGroup() = default;
     LayoutGroup(const LayoutGroup& other);
     const char* TypeName() const override { return "LayoutGroup"; }
+    ILayoutElement* AsLayoutElement() override { return this; }
+    ILayoutController* AsLayoutController() override { return this; }
 
     const RectOffset& padding() const { return padding_; }
     void SetPadding(const RectOffset& p);

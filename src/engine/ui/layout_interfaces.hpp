@@ -4,7 +4,8 @@
 // controllers (groups, fitters) set rectangle sizes from them. A rebuild
 // first asks the elements of a subtree bottom-up, then lets the controllers
 // set sizes top-down, width before height (a label's height may depend on
-// the width it was given).
+// the width it was given). Components take part through
+// UIBehaviour::AsLayoutElement / AsLayoutController.
 #include "engine/ui/canvas_update_registry.hpp"
 
 namespace engine {
@@ -23,18 +24,13 @@ public:
     virtual float flexibleHeight() const = 0;
     // Among the elements of one object, the highest priority with an opinion wins.
     virtual int layoutPriority() const { return 0; }
+    // Whether the parent's group should leave the object out.
+    virtual bool ignoreLayout() const { return false; }
 };
 
 // Controllers that size their own rectangle (fitters) run before the
 // controllers that size their children (groups) on the same object.
 class ILayoutSelfController : public ILayoutController {};
 class ILayoutGroup : public ILayoutController {};
-
-// An element that asks its parent's group to leave it out.
-class ILayoutIgnorer {
-public:
-    virtual ~ILayoutIgnorer() = default;
-    virtual bool ignoreLayout() const = 0;
-};
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/ui/layout_rebuilder.hpp"
 
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/debug.hpp"
@@ -7,6 +9,7 @@
 #include "engine/ui/canvas_update_registry.hpp"
 #include "engine/ui/layout_interfaces.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_behaviour.hpp"
 
 namespace engine {
 
@@ -15,43 +18,64 @@ unsigned g_rebuilds = 0;
 
 bool HasActiveGroup(const GameObject& go) {
     for (auto& c : go.Components()) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (b && b->isActiveAndEnabled() && dynamic_cast<ILayoutGroup*>(c.get())) return true;
+        auto* ui = dynamic_cast<UIBehaviour*>(c.get());
+        if (ui && ui->isActiveAndEnabled() && dynamic_cast<ILayoutGroup*>(ui->AsLayoutController())) return true;
     }
     return false;
 }
 
-std::vector<RectTransform*> RectChildren(const RectTransform& rt) {
-    std::vector<RectTransform*> out;
+// The active rectangle children of an active object (so each child's own
+// flag decides).
+template <class F>
+void ForEachRectChild(const RectTransform& rt, F&& f) {
     for (auto& child : rt.Children())
-        if (child->activeInHierarchy())
-            if (auto* r = dynamic_cast<RectTransform*>(child->transform())) out.push_back(r);
-    return out;
+        if (child->activeSelf())
+            if (auto* r = dynamic_cast<RectTransform*>(child->transform())) f(*r);
 }
 
-// Gathers first, then calls: a handler that throws is logged and the rest run.
-template <class T, class F>
+ILayoutElement* ElementOf(UIBehaviour& ui) { return ui.AsLayoutElement(); }
+ILayoutController* ControllerOf(UIBehaviour& ui) { return ui.AsLayoutController(); }
+
+// Gathers first, then calls: a handler that throws is logged and the rest
+// run. Most objects have one or two components: no allocation for them.
+template <auto Role, class F>
 void Each(GameObject& go, F&& f) {
-    std::vector<std::shared_ptr<Component>> found;
+    using T = std::remove_pointer_t<decltype(Role(std::declval<UIBehaviour&>()))>;
+    struct Found {
+        std::shared_ptr<Component> keep;
+        T* role;
+    };
+    Found few[4];
+    std::vector<Found> more;
+    size_t n = 0;
     for (auto& c : go.Components()) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (b && b->isActiveAndEnabled() && dynamic_cast<T*>(c.get())) found.push_back(c);
+        auto* ui = dynamic_cast<UIBehaviour*>(c.get());
+        if (!ui || !ui->isActiveAndEnabled()) continue;
+        if (T* role = Role(*ui)) {
+            if (n < 4)
+                few[n] = {c, role};
+            else
+                more.push_back({c, role});
+            ++n;
+        }
     }
-    for (auto& c : found) {
-        if (c->IsDestroyed()) continue;
+    for (size_t i = 0; i < n; ++i) {
+        Found& found = i < 4 ? few[i] : more[i - 4];
+        if (found.keep->IsDestroyed()) continue;
         try {
-            f(*dynamic_cast<T*>(c.get()));
+            f(*found.role);
         } catch (const std::exception& e) {
             Debug::LogException(e);
         }
     }
 }
 
+// Both walks start at an active object and enter active children only.
 void Calculate(RectTransform& rt, int axis) {
     GameObject* go = rt.gameObject();
-    if (!go || !go->activeInHierarchy()) return;
-    for (RectTransform* child : RectChildren(rt)) Calculate(*child, axis);
-    Each<ILayoutElement>(*go, [axis](ILayoutElement& e) {
+    if (!go) return;
+    ForEachRectChild(rt, [axis](RectTransform& child) { Calculate(child, axis); });
+    Each<ElementOf>(*go, [axis](ILayoutElement& e) {
         if (axis == 0)
             e.CalculateLayoutInputHorizontal();
         else
@@ -61,18 +85,25 @@ void Calculate(RectTransform& rt, int axis) {
 
 void Control(RectTransform& rt, int axis) {
     GameObject* go = rt.gameObject();
-    if (!go || !go->activeInHierarchy()) return;
+    if (!go) return;
     auto run = [axis](ILayoutController& c) {
         if (axis == 0)
             c.SetLayoutHorizontal();
         else
             c.SetLayoutVertical();
     };
-    Each<ILayoutController>(*go, [&](ILayoutController& c) {
-        if (!dynamic_cast<ILayoutGroup*>(&c)) run(c);
+    bool has_group = false;
+    Each<ControllerOf>(*go, [&](ILayoutController& c) {
+        if (dynamic_cast<ILayoutGroup*>(&c))
+            has_group = true;
+        else
+            run(c);
     });
-    Each<ILayoutGroup>(*go, run);
-    for (RectTransform* child : RectChildren(rt)) Control(*child, axis);
+    if (has_group)
+        Each<ControllerOf>(*go, [&](ILayoutController& c) {
+            if (dynamic_cast<ILayoutGroup*>(&c)) run(c);
+        });
+    ForEachRectChild(rt, [axis](RectTransform& child) { Control(child, axis); });
 }
 }  // namespace
 
@@ -96,6 +127,7 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
 }
 
 void LayoutRebuilder::Rebuild(RectTransform& root) {
+    if (!root.gameObject() || !root.gameObject()->activeInHierarchy()) return;
     ++g_rebuilds;
     Calculate(root, 0);
     Control(root, 0);
