@@ -341,7 +341,8 @@ FERLOW_LUA_CLASS(KeyCodes, "Engine.KeyCode") {
     key("None", K::None), key("Backspace", K::Backspace), key("Tab", K::Tab), key("Return", K::Return);
     key("Escape", K::Escape), key("Space", K::Space), key("Delete", K::Delete), key("KeypadEnter", K::KeypadEnter);
     key("UpArrow", K::UpArrow), key("DownArrow", K::DownArrow), key("RightArrow", K::RightArrow);
-    key("LeftArrow", K::LeftArrow), key("LeftShift", K::LeftShift), key("RightShift", K::RightShift);
+    key("LeftArrow", K::LeftArrow), key("Home", K::Home), key("End", K::End);
+    key("LeftShift", K::LeftShift), key("RightShift", K::RightShift);
     key("LeftControl", K::LeftControl), key("RightControl", K::RightControl), key("LeftAlt", K::LeftAlt);
     key("RightAlt", K::RightAlt), key("Mouse0", K::Mouse0), key("Mouse1", K::Mouse1), key("Mouse2", K::Mouse2);
     for (int i = 0; i < 10; ++i) c.Constant("Alpha" + std::to_string(i), static_cast<int>(K::Alpha0) + i);
@@ -382,6 +383,8 @@ FERLOW_LUA_CLASS(Input, "Engine.Input") {
     c.Static<[] { Input::InjectMouseButtonUp(0); }>("InjectMouseButtonUp");
     c.Static<[](int button) { Input::InjectMouseButtonUp(button); }>("InjectMouseButtonUp");
     c.Static<&Input::InjectScroll>("InjectScroll");
+    c.Static<&Input::InjectText>("InjectText");
+    c.StaticProperty<[] { return Input::inputString(); }>("inputString");
     c.Static<&Input::Reset>("Reset");
 }
 

@@ -1,24 +1,30 @@
-// The UI kit's value controls for scripts, under "Engine.": Slider,
-// Scrollbar and their float event. Events are held as in engine_ui.cpp (engine_ui_support.hpp).
+// The UI kit's controls for scripts, under "Engine.": Slider, Scrollbar,
+// InputField and their number and text events. Events are held as in engine_ui.cpp (engine_ui_support.hpp).
 #include "bindings/engine_ui_support.hpp"
+#include "engine/ui/graphic.hpp"
+#include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/scrollbar.hpp"
+#include "engine/ui/text.hpp"
 #include "engine/ui/slider.hpp"
 #include "lua/class_builder.hpp"
 
 namespace {
 
+using engine::InputField;
 using engine::Scrollbar;
 using engine::Slider;
 using ferlow_bindings::EnumArg;
 using ferlow_bindings::FloatEvent;
 using ferlow_bindings::PublishEvent;
 using ferlow_bindings::RefTo;
+using ferlow_bindings::StringEvent;
 
 }  // namespace
 
 FERLOW_LUA_CLASS(FloatEvent, "Engine.UIEventFloat") { PublishEvent(c); }
+FERLOW_LUA_CLASS(StringEvent, "Engine.UIEventString") { PublishEvent(c); }
 
 FERLOW_LUA_CLASS(Slider, "Engine.Slider") {
     c.Base<engine::Selectable>();
@@ -48,4 +54,33 @@ FERLOW_LUA_CLASS(Scrollbar, "Engine.Scrollbar") {
     c.Method<&Scrollbar::SetValueWithoutNotify>("SetValueWithoutNotify");
     c.Property<[](Scrollbar& s) { return RefTo(s, s.onValueChanged); }>("onValueChanged");
     c.Constant("LeftToRight", 0).Constant("RightToLeft", 1).Constant("BottomToTop", 2).Constant("TopToBottom", 3);
+}
+
+FERLOW_LUA_CLASS(InputField, "Engine.InputField") {
+    using F = InputField;
+    c.Base<engine::Selectable>();
+    c.Property<[](const F& f) { return f.text(); }, &F::SetText>("text");
+    c.Method<&F::SetTextWithoutNotify>("SetTextWithoutNotify");
+    c.Property<&F::textComponent, &F::SetTextComponent>("textComponent");
+    c.Property<&F::placeholder, &F::SetPlaceholder>("placeholder");
+    c.Property<&F::caretRect, &F::SetCaretRect>("caretRect");
+    c.Property<&F::characterLimit, &F::SetCharacterLimit>("characterLimit");
+    c.Property<[](const F& f) { return static_cast<int>(f.contentType()); },
+               [](F& f, int t) { f.SetContentType(EnumArg<F::ContentType>(t, 9, "contentType")); }>("contentType");
+    c.Property<[](const F& f) { return static_cast<int>(f.lineType()); },
+               [](F& f, int t) { f.SetLineType(EnumArg<F::LineType>(t, 3, "lineType")); }>("lineType");
+    c.Property<&F::multiLine>("multiLine");
+    c.Property<&F::isFocused>("isFocused");
+    c.Method<&F::ActivateInputField>("ActivateInputField");
+    c.Method<&F::DeactivateInputField>("DeactivateInputField");
+    c.Property<&F::caretPosition, &F::SetCaretPosition>("caretPosition");
+    c.Property<&F::selectionAnchorPosition, &F::SetSelectionAnchorPosition>("selectionAnchorPosition");
+    c.Property<&F::selectedText>("selectedText");
+    c.Property<&F::displayText>("displayText");
+    c.Property<[](F& f) { return RefTo(f, f.onValueChanged); }>("onValueChanged");
+    c.Property<[](F& f) { return RefTo(f, f.onEndEdit); }>("onEndEdit");
+    c.Property<[](F& f) { return RefTo(f, f.onSubmit); }>("onSubmit");
+    c.Constant("Standard", 0).Constant("Autocorrected", 1).Constant("IntegerNumber", 2).Constant("DecimalNumber", 3);
+    c.Constant("Alphanumeric", 4).Constant("Name", 5).Constant("EmailAddress", 6).Constant("Password", 7);
+    c.Constant("Pin", 8).Constant("SingleLine", 0).Constant("MultiLineSubmit", 1).Constant("MultiLineNewline", 2);
 }

@@ -1,5 +1,7 @@
 #include "engine/ui/register_ui_components.hpp"
 
+#include <algorithm>
+
 #include "engine/component_registry.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/render/camera.hpp"
@@ -14,6 +16,7 @@
 #include "engine/ui/layout_element.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
@@ -116,6 +119,17 @@ void RegisterUiComponents() {
         s.max_ = f.Float("maxValue", 1);
         s.whole_ = f.Bool("wholeNumbers", false);
         s.SetValueWithoutNotify(f.Float("value", 0));
+    });
+    r.Register<InputField>("InputField", [](InputField& i, const SerializedFields& f) {
+        ReadSelectable(i, f);
+        f.Ref("targetGraphic", i.target_graphic_);
+        f.Ref("textComponent", i.text_component_);
+        f.Ref("placeholder", i.placeholder_);
+        f.Ref("caretRect", i.caret_rect_);
+        i.content_ = EnumField(f, "contentType", InputField::ContentType::Standard, 9);
+        i.line_ = EnumField(f, "lineType", InputField::LineType::SingleLine, 3);
+        i.limit_ = std::max(0, f.Int("characterLimit", 0));
+        i.SetTextWithoutNotify(f.String("text"));
     });
     r.Register<Scrollbar>("Scrollbar", [](Scrollbar& s, const SerializedFields& f) {
         ReadSelectable(s, f);
