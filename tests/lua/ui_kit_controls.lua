@@ -8,15 +8,7 @@ local V2 = Engine.Vector2
 local Input = Engine.Input
 Engine.Screen.SetResolution(320, 200)
 
-local function uiObject(name, parent, x, y, w, h)
-    local go = Engine.GameObject(name)
-    local rt = go:AddComponent("RectTransform")
-    rt:SetParent(parent, false)
-    rt.anchorMin, rt.anchorMax, rt.pivot = V2(0, 0), V2(0, 0), V2(0, 0)
-    rt.sizeDelta = V2(w, h)
-    rt.anchoredPosition = V2(x, y)
-    return go, rt
-end
+local uiObject = require("support.ui").uiObject
 
 local canvasGo = Engine.GameObject("Canvas")
 local canvasRt = canvasGo:AddComponent("RectTransform")

@@ -114,7 +114,7 @@ void RegisterUiComponents() {
         f.Ref("targetGraphic", s.target_graphic_);
         f.Ref("fillRect", s.fill_rect_);
         f.Ref("handleRect", s.handle_rect_);
-        s.direction_ = EnumField(f, "direction", Slider::Direction::LeftToRight, 4);
+        s.SetDirection(EnumField(f, "direction", Slider::Direction::LeftToRight, 4));
         s.min_ = f.Float("minValue", 0);
         s.max_ = f.Float("maxValue", 1);
         s.whole_ = f.Bool("wholeNumbers", false);
@@ -135,7 +135,7 @@ void RegisterUiComponents() {
         ReadSelectable(s, f);
         f.Ref("targetGraphic", s.target_graphic_);
         f.Ref("handleRect", s.handle_rect_);
-        s.direction_ = EnumField(f, "direction", Scrollbar::Direction::LeftToRight, 4);
+        s.SetDirection(EnumField(f, "direction", Scrollbar::Direction::LeftToRight, 4));
         s.SetSize(f.Float("size", 0.2f));
         s.SetNumberOfSteps(f.Int("numberOfSteps", 0));
         s.SetValueWithoutNotify(f.Float("value", 0));
