@@ -1,6 +1,7 @@
 // The UI kit's controls for scripts, under "Engine.": Slider, Scrollbar,
-// InputField and their number and text events. Events are held as in engine_ui.cpp (engine_ui_support.hpp).
+// InputField, Dropdown and their number and text events. Events are held as in engine_ui.cpp (engine_ui_support.hpp).
 #include "bindings/engine_ui_support.hpp"
+#include "engine/ui/dropdown.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -12,11 +13,13 @@
 
 namespace {
 
+using engine::Dropdown;
 using engine::InputField;
 using engine::Scrollbar;
 using engine::Slider;
 using ferlow_bindings::EnumArg;
 using ferlow_bindings::FloatEvent;
+using ferlow_bindings::IntEvent;
 using ferlow_bindings::PublishEvent;
 using ferlow_bindings::RefTo;
 using ferlow_bindings::StringEvent;
@@ -25,6 +28,7 @@ using ferlow_bindings::StringEvent;
 
 FERLOW_LUA_CLASS(FloatEvent, "Engine.UIEventFloat") { PublishEvent(c); }
 FERLOW_LUA_CLASS(StringEvent, "Engine.UIEventString") { PublishEvent(c); }
+FERLOW_LUA_CLASS(IntEvent, "Engine.UIEventInt") { PublishEvent(c); }
 
 FERLOW_LUA_CLASS(Slider, "Engine.Slider") {
     c.Base<engine::Selectable>();
@@ -83,4 +87,30 @@ FERLOW_LUA_CLASS(InputField, "Engine.InputField") {
     c.Constant("Standard", 0).Constant("Autocorrected", 1).Constant("IntegerNumber", 2).Constant("DecimalNumber", 3);
     c.Constant("Alphanumeric", 4).Constant("Name", 5).Constant("EmailAddress", 6).Constant("Password", 7);
     c.Constant("Pin", 8).Constant("SingleLine", 0).Constant("MultiLineSubmit", 1).Constant("MultiLineNewline", 2);
+}
+
+FERLOW_LUA_CLASS(Dropdown, "Engine.Dropdown") {
+    c.Base<engine::Selectable>();
+    c.Property<&Dropdown::templateRect, &Dropdown::SetTemplate>("template");
+    c.Property<&Dropdown::captionText, &Dropdown::SetCaptionText>("captionText");
+    // Options cross as a list of their texts.
+    c.Property<[](const Dropdown& d) {
+                   std::vector<std::string> out;
+                   for (const auto& o : d.options()) out.push_back(o.text);
+                   return out;
+               },
+               [](Dropdown& d, const std::vector<std::string>& texts) {
+                   std::vector<Dropdown::OptionData> options;
+                   for (const auto& t : texts) options.push_back({t});
+                   d.SetOptions(std::move(options));
+               }>("options");
+    c.Method<&Dropdown::AddOptions>("AddOptions");
+    c.Method<&Dropdown::ClearOptions>("ClearOptions");
+    c.Property<&Dropdown::value, &Dropdown::SetValue>("value");
+    c.Method<&Dropdown::SetValueWithoutNotify>("SetValueWithoutNotify");
+    c.Method<&Dropdown::RefreshShownValue>("RefreshShownValue");
+    c.Method<&Dropdown::Show>("Show");
+    c.Method<&Dropdown::Hide>("Hide");
+    c.Property<&Dropdown::IsExpanded>("isExpanded");
+    c.Property<[](Dropdown& d) { return RefTo(d, d.onValueChanged); }>("onValueChanged");
 }

@@ -11,6 +11,7 @@
 #include "engine/ui/aspect_ratio_fitter.hpp"
 #include "engine/ui/canvas_scaler.hpp"
 #include "engine/ui/content_size_fitter.hpp"
+#include "engine/ui/dropdown.hpp"
 #include "engine/ui/grid_layout_group.hpp"
 #include "engine/ui/horizontal_or_vertical_layout_group.hpp"
 #include "engine/ui/layout_element.hpp"
@@ -130,6 +131,21 @@ void RegisterUiComponents() {
         i.line_ = EnumField(f, "lineType", InputField::LineType::SingleLine, 3);
         i.limit_ = std::max(0, f.Int("characterLimit", 0));
         i.SetTextWithoutNotify(f.String("text"));
+    });
+    r.Register<Dropdown>("Dropdown", [](Dropdown& d, const SerializedFields& f) {
+        ReadSelectable(d, f);
+        f.Ref("targetGraphic", d.target_graphic_);
+        f.Ref("template", d.template_);
+        f.Ref("captionText", d.caption_);
+        // "options": one option per line.
+        std::string all = f.String("options");
+        for (size_t start = 0; start < all.size();) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            d.options_.push_back({all.substr(start, end - start)});
+            start = end + 1;
+        }
+        d.SetValueWithoutNotify(f.Int("value", 0));
     });
     r.Register<Scrollbar>("Scrollbar", [](Scrollbar& s, const SerializedFields& f) {
         ReadSelectable(s, f);
