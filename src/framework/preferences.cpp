@@ -126,7 +126,11 @@ void WriteAtomically(const std::string& path, const std::string& bytes) {
     }
 }
 
+bool HasFolder() { return !engine::Application::persistentDataPath().empty(); }
+
 void SaveLocked(Store& s) {
+    if (!HasFolder())
+        throw engine::IOException("Preferences: there is no persistent data folder to save them in");
     WriteAtomically(Preferences::FilePath(), Serialise(s.values));
     s.dirty = false;
 }
@@ -140,7 +144,8 @@ Store& Loaded() {
         eng->AddShutdownHook([] {
             Store& st = S();
             std::lock_guard lock(st.mutex);
-            if (!st.dirty) return;
+            // Without a data folder (a bare `ferlow lua` run) they live in memory only.
+            if (!st.dirty || !HasFolder()) return;
             try {
                 SaveLocked(st);
             } catch (const std::exception& e) {
@@ -151,6 +156,7 @@ Store& Loaded() {
     if (s.loaded) return s;
     s.loaded = true;
     s.values.clear();
+    if (!HasFolder()) return s;
     const std::string path = Preferences::FilePath();
     std::ifstream in(path, std::ios::binary);
     if (!in) return s;

@@ -6,7 +6,9 @@
 // the store, flushes it to disk and renames it over the store, so a crash or
 // kill mid-save leaves either the old or the new file, never a torn one.
 // A store that cannot be read is moved aside (`preferences.json.unreadable`)
-// with an error logged, and the preferences start empty.
+// with an error logged, and the preferences start empty. Without a
+// persistent data folder (no package loaded) they live in memory only and
+// Save throws IOException.
 #include <string>
 
 namespace framework {
@@ -24,7 +26,8 @@ public:
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
-    // Writes the store now (throws IOException when it cannot).
+    // Writes the store now (throws IOException when it cannot, or when there
+    // is no persistent data folder).
     static void Save();
     // The store's file: preferences.json in the persistent data folder.
     static std::string FilePath();

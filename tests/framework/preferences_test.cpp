@@ -14,6 +14,7 @@
 #include "engine/application.hpp"
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
+#include "engine/exceptions.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -76,6 +77,19 @@ TEST_F(PreferencesTest, AnUnreadableStoreIsMovedAsideAndLogged) {
     engine::Debug::SetStderrEnabled(true);
     EXPECT_NE(logged.find("not a preferences file"), std::string::npos);
     EXPECT_EQ(ferlow_test::ReadFile(dir / "preferences.json.unreadable"), "{not json");
+}
+
+TEST_F(PreferencesTest, WithoutADataFolderTheyLiveInMemoryAndSaveRefuses) {
+    engine::Application::SetFolders(engine::Application::dataPath(), "", engine::Application::streamingAssetsPath(),
+                                    engine::Application::temporaryCachePath());
+    Preferences::Reload();
+    {
+        engine::Engine eng;
+        Preferences::SetInt("volume", 3);
+        EXPECT_EQ(Preferences::GetInt("volume"), 3);
+        EXPECT_THROW(Preferences::Save(), engine::IOException);
+    }  // no save at shutdown either, and nothing written at the root
+    EXPECT_FALSE(std::filesystem::exists("/preferences.json"));
 }
 
 // A child saves over and over, each save holding a counter and a large
