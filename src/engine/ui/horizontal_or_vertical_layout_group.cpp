@@ -30,9 +30,12 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
     float total_min = combined_padding, total_preferred = combined_padding, total_flexible = 0;
     bool along_other_axis = isVertical != (axis == 1);
     const auto& children = rectChildren();
+    auto& sizes = sizes_[axis];
+    sizes.clear();
     for (RectTransform* child : children) {
         float min, preferred, flexible;
         GetChildSizes(*child, axis, min, preferred, flexible);
+        sizes.push_back({min, preferred, flexible});
         if (along_other_axis) {
             total_min = std::max(min + combined_padding, total_min);
             total_preferred = std::max(preferred + combined_padding, total_preferred);
@@ -57,14 +60,25 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     float combined_padding = static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
     float alignment = GetAlignmentOnAxis(axis);
     bool along_other_axis = isVertical != (axis == 1);
-    std::vector<RectTransform*> children = rectChildren();
-    if (reverse_) std::reverse(children.begin(), children.end());
+    const auto& all = rectChildren();
+    const bool cached = sizes_[axis].size() == all.size();
+    auto sizes_of = [&](size_t i, float& min, float& preferred, float& flexible) {
+        size_t k = reverse_ ? all.size() - 1 - i : i;
+        if (cached) {
+            min = sizes_[axis][k].min;
+            preferred = sizes_[axis][k].preferred;
+            flexible = sizes_[axis][k].flexible;
+        } else {
+            GetChildSizes(*all[k], axis, min, preferred, flexible);
+        }
+        return all[k];
+    };
 
     if (along_other_axis) {
         float inner = size - combined_padding;
-        for (RectTransform* child : children) {
+        for (size_t i = 0; i < all.size(); ++i) {
             float min, preferred, flexible;
-            GetChildSizes(*child, axis, min, preferred, flexible);
+            RectTransform* child = sizes_of(i, min, preferred, flexible);
             float required = std::clamp(inner, min, flexible > 0 ? std::max(min, size) : std::max(min, preferred));
             float start = GetStartOffset(axis, required);
             if (control_[axis]) {
@@ -92,9 +106,9 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
         min_max_lerp = std::clamp((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)),
                                   0.f, 1.f);
-    for (RectTransform* child : children) {
+    for (size_t i = 0; i < all.size(); ++i) {
         float min, preferred, flexible;
-        GetChildSizes(*child, axis, min, preferred, flexible);
+        RectTransform* child = sizes_of(i, min, preferred, flexible);
         float child_size = min + (preferred - min) * min_max_lerp + flexible * flexible_multiplier;
         if (control_[axis]) {
             SetChildAlongAxis(*child, axis, pos, child_size);

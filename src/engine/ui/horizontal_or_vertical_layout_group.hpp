@@ -7,13 +7,16 @@
 // counts every child as at least 1 flexible). Without it the children keep
 // their sizes and are only placed.
 #include "engine/ui/layout_group.hpp"
+#include "engine/ui/layout_utility.hpp"
 
 namespace engine {
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 public:
     HorizontalOrVerticalLayoutGroup() = default;
-    HorizontalOrVerticalLayoutGroup(const HorizontalOrVerticalLayoutGroup& other) = default;
+    HorizontalOrVerticalLayoutGroup(const HorizontalOrVerticalLayoutGroup& other)
+        : LayoutGroup(other), spacing_(other.spacing_), expand_{other.expand_[0], other.expand_[1]},
+          control_{other.control_[0], other.control_[1]}, reverse_(other.reverse_) {}
 
     float spacing() const { return spacing_; }
     void SetSpacing(float v) { Set(spacing_, v); }
@@ -35,6 +38,9 @@ protected:
 
 private:
     void GetChildSizes(RectTransform& child, int axis, float& min, float& preferred, float& flexible) const;
+    // The children's sizes read by CalcAlongAxis, reused when the same
+    // rebuild sets the children on that axis.
+    std::vector<LayoutSizes> sizes_[2];
     float spacing_ = 0;
     bool expand_[2] = {true, true};
     bool control_[2] = {true, true};
