@@ -68,6 +68,7 @@ FERLOW_LUA_CLASS(InputField, "Engine.InputField") {
     c.Property<&F::textComponent, &F::SetTextComponent>("textComponent");
     c.Property<&F::placeholder, &F::SetPlaceholder>("placeholder");
     c.Property<&F::caretRect, &F::SetCaretRect>("caretRect");
+    c.Property<&F::selectionRect, &F::SetSelectionRect>("selectionRect");
     c.Property<&F::characterLimit, &F::SetCharacterLimit>("characterLimit");
     c.Property<[](const F& f) { return static_cast<int>(f.contentType()); },
                [](F& f, int t) { f.SetContentType(EnumArg<F::ContentType>(t, 9, "contentType")); }>("contentType");

@@ -42,13 +42,14 @@ InputField::InputField(const InputField& other)
     : Cloneable<InputField, Selectable>(other), IPointerClickHandler(other), IBeginDragHandler(other),
       IDragHandler(other), ISubmitHandler(other), asteriskChar(other.asteriskChar), chars_(other.chars_),
       text_(other.text_), text_component_(other.text_component_), placeholder_(other.placeholder_),
-      caret_rect_(other.caret_rect_), limit_(other.limit_), content_(other.content_), line_(other.line_) {}
+      caret_rect_(other.caret_rect_), selection_rect_(other.selection_rect_), limit_(other.limit_), content_(other.content_), line_(other.line_) {}
 
 void InputField::RemapReferences(const ReferenceMap& map) {
     Selectable::RemapReferences(map);
     text_component_ = map.Map(text_component_);
     placeholder_ = map.Map(placeholder_);
     caret_rect_ = map.Map(caret_rect_);
+    selection_rect_ = map.Map(selection_rect_);
 }
 
 Text* InputField::textComponent() const { return Get<Text>(text_component_); }
@@ -64,6 +65,11 @@ void InputField::SetPlaceholder(Graphic* g) {
 RectTransform* InputField::caretRect() const { return Get<RectTransform>(caret_rect_); }
 void InputField::SetCaretRect(RectTransform* rt) {
     caret_rect_ = Hold(rt);
+    UpdateCaret();
+}
+RectTransform* InputField::selectionRect() const { return Get<RectTransform>(selection_rect_); }
+void InputField::SetSelectionRect(RectTransform* rt) {
+    selection_rect_ = Hold(rt);
     UpdateCaret();
 }
 
@@ -174,35 +180,50 @@ void InputField::UpdateLabel() {
     UpdateCaret();
 }
 
-void InputField::UpdateCaret() {
-    RectTransform* caret = caretRect();
-    if (!caret) return;
-    caret->gameObject()->SetActive(focused_);
+bool InputField::CaretPoint(int pos, Vector2& at) const {
     Text* label = textComponent();
-    if (!focused_ || !label || !label->rectTransform()) return;
+    if (!label || !label->rectTransform()) return false;
     // The label's mesh has one quad per character: TL, TR, BR, BL.
     const auto& v = label->mesh().vertices;
-    size_t n = v.size() / 4;
-    float x = 0, y = 0;
-    if (n > 0 && static_cast<size_t>(caret_) < n) {
-        x = v[4 * static_cast<size_t>(caret_)].position.x;
-        y = (v[4 * static_cast<size_t>(caret_)].position.y + v[4 * static_cast<size_t>(caret_) + 3].position.y) / 2;
+    const size_t n = v.size() / 4, p = static_cast<size_t>(std::max(pos, 0));
+    if (p < n) {
+        at = {v[4 * p].position.x, (v[4 * p].position.y + v[4 * p + 3].position.y) / 2};
     } else if (n > 0) {
-        x = v[4 * (n - 1) + 1].position.x;
-        y = (v[4 * (n - 1) + 1].position.y + v[4 * (n - 1) + 2].position.y) / 2;
+        at = {v[4 * (n - 1) + 1].position.x, (v[4 * (n - 1) + 1].position.y + v[4 * (n - 1) + 2].position.y) / 2};
     } else {
         Rect r = label->rectTransform()->rect();
-        x = r.xMin();
-        y = r.yMax() - static_cast<float>(label->fontSize()) / 2;
+        at = {r.xMin(), r.yMax() - static_cast<float>(label->fontSize()) / 2};
     }
-    Vector3 world = label->rectTransform()->TransformPoint({x, y, 0});
-    auto* parent = dynamic_cast<RectTransform*>(caret->parent());
+    return true;
+}
+
+void InputField::PlaceAt(RectTransform& rt, Vector2 labelPoint) const {
+    Vector3 world = textComponent()->rectTransform()->TransformPoint({labelPoint.x, labelPoint.y, 0});
+    auto* parent = dynamic_cast<RectTransform*>(rt.parent());
     Vector3 local = parent ? parent->InverseTransformPoint(world) : world;
-    // Centred on the caret's place, whatever the caret's anchors.
-    Vector3 lp = caret->localPosition();
-    Rect cr = caret->rect();
-    Vector2 centre_offset{cr.xMin() + cr.width / 2, cr.yMin() + cr.height / 2};
-    caret->SetLocalPosition({local.x - centre_offset.x, local.y - centre_offset.y, lp.z});
+    Rect r = rt.rect();
+    Vector3 lp = rt.localPosition();
+    rt.SetLocalPosition({local.x - (r.xMin() + r.width / 2), local.y - (r.yMin() + r.height / 2), lp.z});
+}
+
+void InputField::UpdateCaret() {
+    Vector2 caret_at;
+    bool placed = focused_ && CaretPoint(caret_, caret_at);
+    if (RectTransform* caret = caretRect()) {
+        caret->gameObject()->SetActive(focused_);
+        if (placed) PlaceAt(*caret, caret_at);
+    }
+    RectTransform* sel = selectionRect();
+    if (!sel) return;
+    sel->gameObject()->SetActive(placed && HasSelection());
+    if (!placed || !HasSelection()) return;
+    Vector2 a, b;
+    CaretPoint(std::min(caret_, anchor_), a);
+    CaretPoint(std::max(caret_, anchor_), b);
+    // Across lines: from the start to the label's right edge on the first line.
+    if (std::fabs(a.y - b.y) > 0.5f) b.x = textComponent()->rectTransform()->rect().xMax();
+    sel->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, std::fabs(b.x - a.x));
+    PlaceAt(*sel, {(a.x + b.x) / 2, a.y});
 }
 
 int InputField::PositionAt(Vector2 screen) const {
@@ -316,7 +337,11 @@ void InputField::Insert(const std::u32string& in) {
 }
 
 void InputField::Update() {
-    if (focused_) HandleKeys();
+    if (!focused_) return;
+    HandleKeys();
+    // The label's mesh follows a text change in the UI pass: place the caret
+    // again from the mesh as last drawn.
+    UpdateCaret();
 }
 
 void InputField::HandleKeys() {

@@ -49,6 +49,10 @@ public:
     void SetPlaceholder(Graphic* g);
     RectTransform* caretRect() const;
     void SetCaretRect(RectTransform* rt);
+    // Stretched over the selection (on the line where it starts) and shown
+    // while focused with a selection; optional.
+    RectTransform* selectionRect() const;
+    void SetSelectionRect(RectTransform* rt);
     // Code points; 0: no limit. A smaller limit cuts the text.
     int characterLimit() const { return limit_; }
     void SetCharacterLimit(int n);
@@ -103,6 +107,11 @@ private:
     void Commit(bool notify);
     void UpdateLabel();
     void UpdateCaret();
+    // Where the caret stands before character `pos`, in the label's space
+    // (x, and the middle of its line); false without a label.
+    bool CaretPoint(int pos, Vector2& at) const;
+    // Moves `rt` (its pivot-independent centre) to a label-space point.
+    void PlaceAt(RectTransform& rt, Vector2 labelPoint) const;
     // The caret position nearest a screen point, from the label's glyph quads.
     int PositionAt(Vector2 screen) const;
     void HandleKeys();
@@ -113,6 +122,7 @@ private:
     std::weak_ptr<Component> text_component_;
     std::weak_ptr<Component> placeholder_;
     std::weak_ptr<Component> caret_rect_;
+    std::weak_ptr<Component> selection_rect_;
     int limit_ = 0;
     ContentType content_ = ContentType::Standard;
     LineType line_ = LineType::SingleLine;

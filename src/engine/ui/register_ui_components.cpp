@@ -127,6 +127,7 @@ void RegisterUiComponents() {
         f.Ref("textComponent", i.text_component_);
         f.Ref("placeholder", i.placeholder_);
         f.Ref("caretRect", i.caret_rect_);
+        f.Ref("selectionRect", i.selection_rect_);
         i.content_ = EnumField(f, "contentType", InputField::ContentType::Standard, 9);
         i.line_ = EnumField(f, "lineType", InputField::LineType::SingleLine, 3);
         i.limit_ = std::max(0, f.Int("characterLimit", 0));

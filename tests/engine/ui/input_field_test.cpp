@@ -33,10 +33,12 @@ protected:
         hint = hint_go->AddComponent<engine::Text>().get();
         hint->SetText("Name");
         caret = Rt(Add("caret", 0, 0, 2, 16, go));
+        selection = Rt(Add("selection", 0, 0, 0, 16, go));
         field = go->AddComponent<InputField>().get();
         field->SetTextComponent(label);
         field->SetPlaceholder(hint);
         field->SetCaretRect(caret);
+        field->SetSelectionRect(selection);
         field->onValueChanged.AddListener([this](std::string s) { changes.push_back(s); });
         field->onEndEdit.AddListener([this](std::string s) { ended.push_back(s); });
         field->onSubmit.AddListener([this](std::string s) { submitted.push_back(s); });
@@ -66,6 +68,7 @@ protected:
     engine::Text* label = nullptr;
     engine::Text* hint = nullptr;
     engine::RectTransform* caret = nullptr;
+    engine::RectTransform* selection = nullptr;
     std::vector<std::string> changes, ended, submitted;
 };
 
@@ -184,8 +187,13 @@ TEST_F(InputFieldTest, PointerPlacesTheCaretAndDragSelects) {
     engine::Vector3 c[4];
     caret->GetWorldCorners(c);
     EXPECT_NEAR((c[0].x + c[2].x) / 2, EdgeOf(5), 0.5);  // the caret rectangle sits at the caret
+    ASSERT_TRUE(selection->gameObject()->activeSelf());
+    selection->GetWorldCorners(c);
+    EXPECT_NEAR(c[0].x, EdgeOf(1), 0.5);  // and the highlight covers "bcde"
+    EXPECT_NEAR(c[2].x, EdgeOf(5), 0.5);
     Typed("X");
     EXPECT_EQ(field->text(), "aXf");
+    EXPECT_FALSE(selection->gameObject()->activeSelf());
 }
 
 }  // namespace
