@@ -344,6 +344,18 @@ void InputField::Update() {
     UpdateCaret();
 }
 
+bool InputField::Pressed(KeyCode key) {
+    const float now = Time::realtimeSinceStartup();
+    if (Input::GetKeyDown(key)) {
+        repeat_key_ = key;
+        repeat_at_ = now + kRepeatDelay;
+        return true;
+    }
+    if (key != repeat_key_ || !Input::GetKey(key) || now < repeat_at_) return false;
+    repeat_at_ = now + kRepeatInterval;
+    return true;
+}
+
 void InputField::HandleKeys() {
     const int n = static_cast<int>(chars_.size());
     auto move = [&](int to) {
@@ -368,7 +380,7 @@ void InputField::HandleKeys() {
         if (Input::GetKeyDown(KeyCode::V)) Insert(Decode(Clipboard::text()));
     }
     if (!Input::inputString().empty()) Insert(Decode(Input::inputString()));
-    if (Input::GetKeyDown(KeyCode::Backspace)) {
+    if (Pressed(KeyCode::Backspace)) {
         if (HasSelection()) {
             DeleteSelection();
         } else if (caret_ > 0) {
@@ -377,7 +389,7 @@ void InputField::HandleKeys() {
         }
         Commit(true);
     }
-    if (Input::GetKeyDown(KeyCode::Delete)) {
+    if (Pressed(KeyCode::Delete)) {
         if (HasSelection())
             DeleteSelection();
         else if (caret_ < static_cast<int>(chars_.size()))
@@ -385,8 +397,8 @@ void InputField::HandleKeys() {
         Commit(true);
     }
     const int len = static_cast<int>(chars_.size());
-    if (Input::GetKeyDown(KeyCode::LeftArrow)) move(!Shift() && HasSelection() ? std::min(caret_, anchor_) : caret_ - 1);
-    if (Input::GetKeyDown(KeyCode::RightArrow)) move(!Shift() && HasSelection() ? std::max(caret_, anchor_) : caret_ + 1);
+    if (Pressed(KeyCode::LeftArrow)) move(!Shift() && HasSelection() ? std::min(caret_, anchor_) : caret_ - 1);
+    if (Pressed(KeyCode::RightArrow)) move(!Shift() && HasSelection() ? std::max(caret_, anchor_) : caret_ + 1);
     if (Input::GetKeyDown(KeyCode::Home)) move(0);
     if (Input::GetKeyDown(KeyCode::End)) move(len);
     if (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter)) {

@@ -5,7 +5,8 @@
 // Home / End (with Shift: extending the selection), Ctrl+A, Ctrl+C / X / V
 // through the clipboard, Return (single line: submit and leave; multi-line:
 // submit or a new line) and Escape (leave, restoring the text it had when
-// focused). Pressing and dragging the pointer places the caret and selects.
+// focused). Backspace, Delete, Left and Right repeat while held (after
+// kRepeatDelay, then every kRepeatInterval seconds of real time). Pressing and dragging the pointer places the caret and selects.
 // Positions count code points. The content type filters what may be typed or
 // pasted; passwords and PINs are drawn as one mask character per code point.
 // A label (textComponent) shows the text, a placeholder graphic shows while it
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/input.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/ui_event.hpp"
 
@@ -33,6 +35,9 @@ public:
         Name = 5, EmailAddress = 6, Password = 7, Pin = 8
     };
     enum class LineType : int { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
+
+    static constexpr float kRepeatDelay = 0.5f;
+    static constexpr float kRepeatInterval = 0.05f;
 
     InputField() = default;
     InputField(const InputField& other);
@@ -115,6 +120,8 @@ private:
     // The caret position nearest a screen point, from the label's glyph quads.
     int PositionAt(Vector2 screen) const;
     void HandleKeys();
+    // Down this frame, or held long enough to repeat (editing and caret keys).
+    bool Pressed(KeyCode key);
 
     std::u32string chars_;  // the text as code points
     std::string text_;      // and as UTF-8
@@ -130,6 +137,8 @@ private:
     int caret_ = 0;
     int anchor_ = 0;
     unsigned long left_frame_ = ~0ul;  // the frame focus was lost in
+    KeyCode repeat_key_ = KeyCode::None;
+    float repeat_at_ = 0;  // real time since start-up of its next repeat
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock.hpp"
 #include "engine/ui/clipboard.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
@@ -23,6 +24,7 @@ using Content = InputField::ContentType;
 class InputFieldTest : public ui_test::UiFixture {
 protected:
     void SetUp() override {
+        engine::Clock::Install(clock);
         UiFixture::SetUp();
         auto* go = Add("field", 10, 10, 180, 30);
         go->AddComponent<engine::Image>();
@@ -64,6 +66,11 @@ protected:
         const auto& v = label->mesh().vertices;
         return label->rectTransform()->TransformPoint(v[4 * i].position).x;
     }
+    void TearDown() override {
+        UiFixture::TearDown();
+        engine::Clock::Install(nullptr);
+    }
+    std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
     InputField* field = nullptr;
     engine::Text* label = nullptr;
     engine::Text* hint = nullptr;
@@ -166,6 +173,30 @@ TEST_F(InputFieldTest, LineTypesSubmitEscapeAndEndEdit) {
     EXPECT_FALSE(field->isFocused());
     EXPECT_EQ(ended.back(), "ab");
     EXPECT_EQ(submitted.size(), 1u);
+}
+
+TEST_F(InputFieldTest, AHeldBackspaceRepeatsAfterADelay) {
+    field->ActivateInputField();
+    Typed("abcdefgh");
+    engine::Input::InjectKeyDown(KeyCode::Backspace);
+    eng->Step();
+    EXPECT_EQ(field->text(), "abcdefg");
+    clock->AdvanceMillis(400);  // not yet
+    eng->Step();
+    EXPECT_EQ(field->text(), "abcdefg");
+    clock->AdvanceMillis(150);  // past the delay: one repeat a frame, at most one per interval
+    eng->Step();
+    EXPECT_EQ(field->text(), "abcdef");
+    eng->Step();
+    EXPECT_EQ(field->text(), "abcdef");
+    clock->AdvanceMillis(60);
+    eng->Step();
+    EXPECT_EQ(field->text(), "abcde");
+    engine::Input::InjectKeyUp(KeyCode::Backspace);
+    eng->Step();
+    clock->AdvanceMillis(1000);
+    eng->Step();
+    EXPECT_EQ(field->text(), "abcde");
 }
 
 TEST_F(InputFieldTest, PointerPlacesTheCaretAndDragSelects) {
