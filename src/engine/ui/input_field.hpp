@@ -6,7 +6,8 @@
 // through the clipboard, Return (single line: submit and leave; multi-line:
 // submit or a new line) and Escape (leave, restoring the text it had when
 // focused). Backspace, Delete, Left and Right repeat while held (after
-// kRepeatDelay, then every kRepeatInterval seconds of real time). Pressing and dragging the pointer places the caret and selects.
+// kRepeatDelay, then every kRepeatInterval seconds of real time). Pressing
+// and dragging the pointer places the caret and selects.
 // Positions count code points. The content type filters what may be typed or
 // pasted; passwords and PINs are drawn as one mask character per code point.
 // A label (textComponent) shows the text, a placeholder graphic shows while it
