@@ -31,15 +31,23 @@
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
+#include "engine/ui/scrollbar.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/toggle.hpp"
 #include "engine/ui/ui_event.hpp"
+#include "bindings/engine_ui_support.hpp"
 #include "lua/class_builder.hpp"
 #include "lua/native_array.hpp"
 
 namespace {
 
+using ferlow_bindings::ClickEvent;
+using ferlow_bindings::BoolEvent;
+using ferlow_bindings::Vector2Event;
+using ferlow_bindings::EnumArg;
+using ferlow_bindings::PublishEvent;
+using ferlow_bindings::RefTo;
 using engine::Button;
 using engine::Canvas;
 using engine::Color;
@@ -59,80 +67,10 @@ using engine::Text;
 using engine::Toggle;
 using engine::Vector2;
 
-// ---------- UI events ----------
-
-// A listener that came from Lua; RemoveListener finds it by its function.
-template <class... A>
-struct LuaListener {
-    lua::LuaFunction fn;
-    void operator()(A... args) const { fn.Call<void>(args...); }
-};
-
-// A component's event as scripts hold it. The component is held weakly, so a
-// listener whose closure keeps the event makes no cycle through native code.
-template <class... A>
-struct EventRef {
-    std::weak_ptr<engine::Component> owner;
-    engine::UIEvent<A...>* event = nullptr;
-
-    engine::UIEvent<A...>& Get() const {
-        auto alive = engine::Alive(owner);
-        if (!alive || !event) throw engine::InvalidOperationException("the event's component has been destroyed");
-        return *event;
-    }
-    void AddListener(lua::LuaFunction fn) const {
-        if (!fn) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'call')");
-        Get().AddListener(LuaListener<A...>{std::move(fn)});
-    }
-    // Removes every listener added with this very function.
-    void RemoveListener(lua::LuaFunction fn) const {
-        Get().RemoveListenersIf([&fn](const std::function<void(A...)>& l) {
-            const auto* mine = l.template target<LuaListener<A...>>();
-            return mine && mine->fn.RawEquals(fn);
-        });
-    }
-    void RemoveAllListeners() const { Get().RemoveAllListeners(); }
-    void Invoke(A... args) const {
-        auto keep = engine::Alive(owner);  // a listener may destroy the component
-        Get().Invoke(args...);
-    }
-    int ListenerCount() const { return Get().ListenerCount(); }
-};
-
-using ClickEvent = EventRef<>;
-using BoolEvent = EventRef<bool>;
-using Vector2Event = EventRef<Vector2>;
-
-template <class C, class... A>
-std::shared_ptr<EventRef<A...>> RefTo(C& component, engine::UIEvent<A...>& event) {
-    auto ref = std::make_shared<EventRef<A...>>();
-    ref->owner = std::static_pointer_cast<engine::Component>(component.shared_from_this());
-    ref->event = &event;
-    return ref;
-}
-
-template <class E>
-void PublishEvent(lua::ClassBuilder<E>& c) {
-    c.template Method<&E::AddListener>("AddListener");
-    c.template Method<&E::RemoveListener>("RemoveListener");
-    c.template Method<&E::RemoveAllListeners>("RemoveAllListeners");
-    c.template Method<&E::Invoke>("Invoke");
-    c.template Property<&E::ListenerCount>("listenerCount");
-}
-
 // Image and Text: whether masks clip them.
 template <class G>
 void PublishMaskable(lua::ClassBuilder<G>& c) {
     c.template Property<[](const G& g) { return g.maskable; }, [](G& g, bool on) { g.maskable = on; }>("maskable");
-}
-
-// ---------- checked enumerations (scripts pass integers) ----------
-
-template <class E>
-E EnumArg(int v, int count, const char* what) {
-    if (v < 0 || v >= count)
-        throw engine::ArgumentOutOfRangeException(std::string(what) + " must be 0 to " + std::to_string(count - 1));
-    return static_cast<E>(v);
 }
 
 // ---------- rectangles ----------
@@ -385,6 +323,8 @@ FERLOW_LUA_CLASS(ScrollRect, "Engine.ScrollRect") {
     c.Property<&ScrollRect::verticalNormalizedPosition, &ScrollRect::SetVerticalNormalizedPosition>(
         "verticalNormalizedPosition");
     c.Property<[](ScrollRect& s) { return RefTo(s, s.onValueChanged); }>("onValueChanged");
+    c.Property<&ScrollRect::horizontalScrollbar, &ScrollRect::SetHorizontalScrollbar>("horizontalScrollbar");
+    c.Property<&ScrollRect::verticalScrollbar, &ScrollRect::SetVerticalScrollbar>("verticalScrollbar");
 }
 
 FERLOW_LUA_CLASS(ContentSizeFitter, "Engine.ContentSizeFitter") {
@@ -432,7 +372,8 @@ FERLOW_LUA_CLASS(KeyCodes, "Engine.KeyCode") {
     key("None", K::None), key("Backspace", K::Backspace), key("Tab", K::Tab), key("Return", K::Return);
     key("Escape", K::Escape), key("Space", K::Space), key("Delete", K::Delete), key("KeypadEnter", K::KeypadEnter);
     key("UpArrow", K::UpArrow), key("DownArrow", K::DownArrow), key("RightArrow", K::RightArrow);
-    key("LeftArrow", K::LeftArrow), key("LeftShift", K::LeftShift), key("RightShift", K::RightShift);
+    key("LeftArrow", K::LeftArrow), key("Home", K::Home), key("End", K::End);
+    key("LeftShift", K::LeftShift), key("RightShift", K::RightShift);
     key("LeftControl", K::LeftControl), key("RightControl", K::RightControl), key("LeftAlt", K::LeftAlt);
     key("RightAlt", K::RightAlt), key("Mouse0", K::Mouse0), key("Mouse1", K::Mouse1), key("Mouse2", K::Mouse2);
     for (int i = 0; i < 10; ++i) c.Constant("Alpha" + std::to_string(i), static_cast<int>(K::Alpha0) + i);
@@ -473,6 +414,8 @@ FERLOW_LUA_CLASS(Input, "Engine.Input") {
     c.Static<[] { Input::InjectMouseButtonUp(0); }>("InjectMouseButtonUp");
     c.Static<[](int button) { Input::InjectMouseButtonUp(button); }>("InjectMouseButtonUp");
     c.Static<&Input::InjectScroll>("InjectScroll");
+    c.Static<&Input::InjectText>("InjectText");
+    c.StaticProperty<[] { return Input::inputString(); }>("inputString");
     c.Static<&Input::Reset>("Reset");
 }
 

@@ -109,6 +109,8 @@ KeyCode KeyFromSdl(SDL_Keycode k) {
         case SDLK_BACKSPACE: return KeyCode::Backspace;
         case SDLK_TAB: return KeyCode::Tab;
         case SDLK_DELETE: return KeyCode::Delete;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
         case SDLK_LSHIFT: return KeyCode::LeftShift;
         case SDLK_RSHIFT: return KeyCode::RightShift;
         case SDLK_LCTRL: return KeyCode::LeftControl;
@@ -167,6 +169,8 @@ public:
                     if (!e.key.repeat) Input::InjectKeyDown(KeyFromSdl(e.key.keysym.sym));
                     break;
                 case SDL_KEYUP: Input::InjectKeyUp(KeyFromSdl(e.key.keysym.sym)); break;
+                // Typed and input-method committed text, UTF-8.
+                case SDL_TEXTINPUT: Input::InjectText(e.text.text); break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::SetFocused(true);
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::SetFocused(false);

@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/reference_map.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/ui/canvas_scaler.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine {
@@ -28,10 +29,14 @@ void Canvas::LayoutFor(int width, int height) {
     auto* rt = rectTransform();
     if (!rt || !isRootCanvas() || renderMode == RenderMode::WorldSpace) return;
     if (!(rt->pivot() == Vector2{0.5f, 0.5f})) rt->SetPivot({0.5f, 0.5f});
-    Vector2 size{static_cast<float>(std::max(width, 0)), static_cast<float>(std::max(height, 0))};
+    Vector2 pixels{static_cast<float>(std::max(width, 0)), static_cast<float>(std::max(height, 0))};
+    // A scaler lays the canvas out in its units: fewer of them, each larger.
+    const CanvasScaler* scaler = GetComponent<CanvasScaler>();
+    float s = scaler && scaler->isActiveAndEnabled() ? scaler->ScaleFactorFor(width, height) : 1;
+    Vector2 size = pixels / s;
     if (!(rt->sizeDelta() == size)) rt->SetSizeDelta(size);
-    if (!(rt->anchoredPosition() == size * 0.5f)) rt->SetAnchoredPosition(size * 0.5f);
-    if (!(rt->localScale() == Vector3::one())) rt->SetLocalScale(Vector3::one());
+    if (!(rt->anchoredPosition() == pixels * 0.5f)) rt->SetAnchoredPosition(pixels * 0.5f);
+    if (!(rt->localScale() == Vector3{s, s, s})) rt->SetLocalScale({s, s, s});
 }
 
 void Canvas::OnEnable() {

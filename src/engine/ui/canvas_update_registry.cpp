@@ -1,39 +1,44 @@
 #include "engine/ui/canvas_update_registry.hpp"
 
-#include <set>
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
+#include "engine/ui/rect_transform.hpp"
 
 namespace engine {
 
 namespace {
-// Each pending list keeps its order (the order of marking) beside a set of
-// the same entries, so marking an object already waiting costs a lookup, not
-// a scan of the list. The set compares owners, which stay distinct after an
-// object is freed, so a new object at a freed one's address is still added.
-struct PendingList {
-    std::vector<std::weak_ptr<Component>> order;
-    std::set<std::weak_ptr<Component>, std::owner_less<>> members;
-
+// A queue of components without repeats. The index finds a component's
+// place in O(1); a place whose entry has expired (an address reused by a new
+// component) is taken over.
+struct Queue {
+    std::vector<std::weak_ptr<Component>> items;
+    std::unordered_map<const Component*, size_t> index;
     void Add(Component* c) {
-        std::weak_ptr<Component> w = std::static_pointer_cast<Component>(c->shared_from_this());
-        if (members.insert(w).second) order.push_back(std::move(w));
+        auto [it, fresh] = index.try_emplace(c, items.size());
+        auto keep = std::static_pointer_cast<Component>(c->shared_from_this());
+        if (fresh) {
+            items.push_back(keep);
+        } else if (items[it->second].lock().get() != c) {
+            items[it->second] = keep;
+        }
     }
     std::vector<std::weak_ptr<Component>> Take() {
-        members.clear();
-        auto out = std::move(order);
-        order.clear();
-        return out;
+        index.clear();
+        return std::exchange(items, {});
     }
     void Clear() { Take(); }
 };
 
 struct RegistryState {
-    PendingList layout;
-    PendingList graphics;
+    Queue layout;
+    Queue graphics;
     bool rebuilding_layout = false;
     bool rebuilding_graphics = false;
     unsigned hooked_generation = 0;
@@ -43,7 +48,19 @@ RegistryState& S() {
     return s;
 }
 
+int Depth(const Component& c) {
+    int d = 0;
+    for (const Transform* t = c.transform(); t; t = t->parent()) ++d;
+    return d;
+}
+
 void RunLayout(Component* c) {
+    // A rectangle stands for the layout rooted there (see LayoutRebuilder).
+    if (auto* rt = dynamic_cast<RectTransform*>(c)) {
+        if (!rt->gameObject() || !rt->gameObject()->activeInHierarchy()) return;
+        LayoutRebuilder::Rebuild(*rt);
+        return;
+    }
     auto* lc = dynamic_cast<ILayoutController*>(c);
     if (!lc) return;
     if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->isActiveAndEnabled()) return;
@@ -84,9 +101,14 @@ void CanvasUpdateRegistry::PerformUpdate() {
     auto& s = S();
     if (s.rebuilding_layout || s.rebuilding_graphics) return;
     s.rebuilding_layout = true;
-    auto layout = s.layout.Take();
-    for (auto& w : layout)
-        if (auto c = Alive(w)) RunLayout(c.get());
+    std::vector<std::shared_ptr<Component>> layout;
+    for (auto& w : s.layout.Take())
+        if (auto c = Alive(w)) layout.push_back(std::move(c));
+    // Outer layouts first: they set the sizes the inner ones start from.
+    std::stable_sort(layout.begin(), layout.end(),
+                     [](const auto& a, const auto& b) { return Depth(*a) < Depth(*b); });
+    for (auto& c : layout)
+        if (!c->IsDestroyed()) RunLayout(c.get());
     s.rebuilding_layout = false;
 
     s.rebuilding_graphics = true;
@@ -98,7 +120,14 @@ void CanvasUpdateRegistry::PerformUpdate() {
 
 void ForceRebuildLayoutImmediate(Component* root) {
     if (!root || !root->gameObject()) return;
-    for (auto* c : root->gameObject()->GetComponentsInChildren<Component>(true)) RunLayout(c);
+    auto& s = S();
+    bool outer = !s.rebuilding_layout;
+    s.rebuilding_layout = true;
+    if (auto* rt = dynamic_cast<RectTransform*>(root->transform()))
+        LayoutRebuilder::Rebuild(*rt);
+    else
+        for (auto* c : root->gameObject()->GetComponentsInChildren<Component>(true)) RunLayout(c);
+    if (outer) s.rebuilding_layout = false;
 }
 
 }  // namespace engine

@@ -1,15 +1,14 @@
 #include "engine/ui/content_size_fitter.hpp"
 
-#include <algorithm>
-
 #include "engine/game_object.hpp"
-#include "engine/ui/graphic.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
+#include "engine/ui/layout_utility.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine {
 
 ContentSizeFitter::ContentSizeFitter(const ContentSizeFitter& other)
-    : Cloneable<ContentSizeFitter, UIBehaviour>(other), ILayoutController(other),
+    : Cloneable<ContentSizeFitter, UIBehaviour>(other), ILayoutSelfController(other),
       horizontal_(other.horizontal_), vertical_(other.vertical_) {}
 
 void ContentSizeFitter::SetHorizontalFit(FitMode m) {
@@ -27,7 +26,7 @@ void ContentSizeFitter::SetVerticalFit(FitMode m) {
 void ContentSizeFitter::OnEnable() { SetDirty(); }
 
 void ContentSizeFitter::SetDirty() {
-    if (IsActive()) CanvasUpdateRegistry::RegisterLayoutForRebuild(this);
+    if (IsActive()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 void ContentSizeFitter::OnRectTransformDimensionsChange() { SetDirty(); }
@@ -36,10 +35,7 @@ void ContentSizeFitter::Fit(int axis) {
     FitMode mode = axis == 0 ? horizontal_ : vertical_;
     RectTransform* rt = rectTransform();
     if (mode == FitMode::Unconstrained || !rt || !gameObject()) return;
-    float size = 0;
-    if (mode == FitMode::PreferredSize)
-        for (Graphic* g : gameObject()->GetComponents<Graphic>())
-            if (g->isActiveAndEnabled()) size = std::max(size, axis == 0 ? g->preferredWidth() : g->preferredHeight());
+    float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, axis) : LayoutUtility::GetPreferredSize(*rt, axis);
     float current = axis == 0 ? rt->rect().width : rt->rect().height;
     if (current != size)
         rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);

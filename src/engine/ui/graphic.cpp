@@ -4,13 +4,14 @@
 #include "engine/game_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/canvas_update_registry.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
 #include "engine/ui/mesh_modifier.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine {
 
 Graphic::Graphic(const Graphic& other)
-    : UIBehaviour(other), color_(other.color_), tint_(other.tint_), raycast_target_(other.raycast_target_) {}
+    : UIBehaviour(other), ILayoutElement(other), color_(other.color_), tint_(other.tint_), raycast_target_(other.raycast_target_) {}
 
 void Graphic::SetColor(Color c) {
     if (c == color_) return;
@@ -29,11 +30,8 @@ void Graphic::SetMaterialDirty() {
 }
 
 void Graphic::SetLayoutDirty() {
-    // Fitters on this object size themselves from the graphic.
-    if (GameObject* go = gameObject())
-        for (auto& c : go->Components())
-            if (dynamic_cast<ILayoutController*>(c.get()) && !c->IsDestroyed())
-                CanvasUpdateRegistry::RegisterLayoutForRebuild(c.get());
+    // Fitters on this object and groups above size themselves from the graphic.
+    if (isActiveAndEnabled()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 void Graphic::SetAllDirty() {
@@ -47,7 +45,7 @@ void Graphic::CrossFadeColor(Color target, float, bool, bool useAlpha) {
 }
 
 void Graphic::OnEnable() { SetAllDirty(); }
-void Graphic::OnDisable() {}
+void Graphic::OnDisable() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }
 
 void Graphic::Rebuild() {
     material_dirty_ = false;

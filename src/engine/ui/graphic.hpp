@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/math.hpp"
+#include "engine/ui/layout_interfaces.hpp"
 #include "engine/ui/ui_behaviour.hpp"
 #include "engine/ui/vertex_helper.hpp"
 
@@ -14,7 +15,7 @@ namespace engine {
 class Canvas;
 class Texture2D;
 
-class Graphic : public UIBehaviour {
+class Graphic : public UIBehaviour, public ILayoutElement {
 public:
     Graphic() = default;
     Graphic(const Graphic& other);
@@ -56,9 +57,15 @@ public:
     // The closest canvas at or above this object.
     Canvas* canvas() const;
 
-    // Layout: the size the graphic would like (-1: no preference).
-    virtual float preferredWidth() const { return -1; }
-    virtual float preferredHeight() const { return -1; }
+    // Layout: a graphic is a layout element of priority 0 with only a
+    // preferred size, the size it would like (-1: no preference).
+    ILayoutElement* AsLayoutElement() override { return this; }
+    float preferredWidth() const override { return -1; }
+    float preferredHeight() const override { return -1; }
+    float minWidth() const override { return -1; }
+    float minHeight() const override { return -1; }
+    float flexibleWidth() const override { return -1; }
+    float flexibleHeight() const override { return -1; }
 
 protected:
     // Fills the builder with the mesh; the default is one quad over the

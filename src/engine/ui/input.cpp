@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "engine/exceptions.hpp"
 #include "engine/time.hpp"
+#include "engine/ui/utf8.hpp"
 
 namespace engine {
 
@@ -14,9 +15,10 @@ namespace {
 constexpr int kKeys = 512;
 
 struct InputEvent {
-    enum Kind { KeyDown, KeyUp, Move, Scroll } kind;
+    enum Kind { KeyDown, KeyUp, Move, Scroll, Text } kind;
     int key = 0;
     Vector2 value;
+    std::string text = {};
 };
 
 struct InputState {
@@ -24,6 +26,7 @@ struct InputState {
     std::vector<InputEvent> queue;
     std::bitset<kKeys> held, down, up;
     Vector2 mouse, mouse_delta, scroll;
+    std::string typed;
     long applied_frame = -1;
     unsigned hooked_generation = 0;
 };
@@ -101,6 +104,7 @@ void Input::BeginFrame() {
     s.up.reset();
     Vector2 before = s.mouse;
     s.scroll = {};
+    s.typed.clear();
     for (const auto& e : events) {
         switch (e.kind) {
             case InputEvent::KeyDown:
@@ -113,6 +117,10 @@ void Input::BeginFrame() {
                 break;
             case InputEvent::Move: s.mouse = e.value; break;
             case InputEvent::Scroll: s.scroll += e.value; break;
+            case InputEvent::Text:
+                for (char32_t c : DecodeUtf8(e.text))
+                    if (c >= 0x20 && c != 0x7F) AppendUtf8(s.typed, c);
+                break;
         }
     }
     s.mouse_delta = s.mouse - before;
@@ -126,6 +134,7 @@ void Input::Reset() {
     s.down.reset();
     s.up.reset();
     s.mouse = s.mouse_delta = s.scroll = {};
+    s.typed.clear();
     s.applied_frame = -1;
 }
 
@@ -163,6 +172,13 @@ float Input::GetAxis(const std::string& name) { return GetAxisRaw(name); }
 bool Input::GetKey(KeyCode key) { return ValidKey(static_cast<int>(key)) && S().held[static_cast<size_t>(key)]; }
 bool Input::GetKeyDown(KeyCode key) { return ValidKey(static_cast<int>(key)) && S().down[static_cast<size_t>(key)]; }
 bool Input::GetKeyUp(KeyCode key) { return ValidKey(static_cast<int>(key)) && S().up[static_cast<size_t>(key)]; }
+const std::string& Input::inputString() { return S().typed; }
+
+void Input::InjectText(const std::string& utf8) {
+    if (utf8.empty()) return;
+    Push({InputEvent::Text, 0, {}, utf8});
+}
+
 bool Input::anyKey() { return S().held.any(); }
 bool Input::anyKeyDown() { return S().down.any(); }
 

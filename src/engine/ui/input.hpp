@@ -28,6 +28,8 @@ enum class KeyCode : int {
     DownArrow = 274,
     RightArrow = 275,
     LeftArrow = 276,
+    Home = 278,
+    End = 279,
     RightShift = 303,
     LeftShift = 304,
     RightControl = 305,
@@ -61,6 +63,10 @@ public:
     // Pixels from the screen's lower-left corner; z is 0.
     static Vector3 mousePosition();
     static Vector2 mouseScrollDelta();
+    // The text typed this frame (UTF-8, committed text of input methods
+    // included); malformed bytes read as U+FFFD, control characters are left
+    // out (keys such as Backspace and Return arrive as keys).
+    static const std::string& inputString();
 
     // Injection: queued now, applied at the start of the next frame, in order.
     // A down and an up in the same frame both show (down and up this frame).
@@ -74,6 +80,8 @@ public:
     // Move, press and release at a position, in one frame.
     static void InjectClick(Vector2 position, int button = 0);
     static void InjectScroll(Vector2 delta);
+    // Typed or committed text, UTF-8 (the window's text input events).
+    static void InjectText(const std::string& utf8);
     // Holds a named button at a value until the next call for it: above 0
     // its first positive key is held, below 0 its first negative key (a
     // button without one reads any non-zero value as pressed), 0 releases

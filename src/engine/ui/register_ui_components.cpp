@@ -1,15 +1,24 @@
 #include "engine/ui/register_ui_components.hpp"
 
+#include <algorithm>
+
 #include "engine/component_registry.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/base_raycaster.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/aspect_ratio_fitter.hpp"
 #include "engine/ui/canvas_group.hpp"
+#include "engine/ui/canvas_scaler.hpp"
 #include "engine/ui/content_size_fitter.hpp"
+#include "engine/ui/dropdown.hpp"
+#include "engine/ui/grid_layout_group.hpp"
+#include "engine/ui/horizontal_or_vertical_layout_group.hpp"
+#include "engine/ui/layout_element.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
 #include "engine/ui/mask.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/shadow.hpp"
@@ -18,6 +27,8 @@
 #include "engine/ui/rect_mask_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
+#include "engine/ui/scrollbar.hpp"
+#include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/toggle.hpp"
 
@@ -48,10 +59,110 @@ E EnumField(const SerializedFields& f, const char* key, E fallback, int count) {
     if (v < 0 || v >= count) f.Fail(key, "expected a value from 0 to " + std::to_string(count - 1));
     return static_cast<E>(v);
 }
+void ReadLayoutGroup(LayoutGroup& g, const SerializedFields& f) {
+    g.SetPadding({f.Int("paddingLeft", 0), f.Int("paddingRight", 0), f.Int("paddingTop", 0), f.Int("paddingBottom", 0)});
+    g.SetChildAlignment(EnumField(f, "childAlignment", TextAnchor::UpperLeft, 9));
+}
+
+void ReadRowOrColumn(HorizontalOrVerticalLayoutGroup& g, const SerializedFields& f) {
+    ReadLayoutGroup(g, f);
+    g.SetSpacing(f.Float("spacing", 0));
+    g.SetChildForceExpandWidth(f.Bool("childForceExpandWidth", true));
+    g.SetChildForceExpandHeight(f.Bool("childForceExpandHeight", true));
+    g.SetChildControlWidth(f.Bool("childControlWidth", true));
+    g.SetChildControlHeight(f.Bool("childControlHeight", true));
+    g.SetReverseArrangement(f.Bool("reverseArrangement", false));
+}
+
+// Automatic layout and canvas scaling.
+void RegisterLayoutComponents(ComponentRegistry& r) {
+    r.Register<HorizontalLayoutGroup>("HorizontalLayoutGroup", ReadRowOrColumn);
+    r.Register<VerticalLayoutGroup>("VerticalLayoutGroup", ReadRowOrColumn);
+    r.Register<GridLayoutGroup>("GridLayoutGroup", [](GridLayoutGroup& g, const SerializedFields& f) {
+        ReadLayoutGroup(g, f);
+        g.SetCellSize(f.Vec2("cellSize", {100, 100}));
+        g.SetSpacing(f.Vec2("spacing"));
+        g.SetStartCorner(EnumField(f, "startCorner", GridLayoutGroup::Corner::UpperLeft, 4));
+        g.SetStartAxis(EnumField(f, "startAxis", GridLayoutGroup::Axis::Horizontal, 2));
+        g.SetConstraint(EnumField(f, "constraint", GridLayoutGroup::Constraint::Flexible, 3));
+        g.SetConstraintCount(f.Int("constraintCount", 2));
+    });
+    r.Register<LayoutElement>("LayoutElement", [](LayoutElement& e, const SerializedFields& f) {
+        e.SetIgnoreLayout(f.Bool("ignoreLayout", false));
+        e.SetMinWidth(f.Float("minWidth", -1));
+        e.SetMinHeight(f.Float("minHeight", -1));
+        e.SetPreferredWidth(f.Float("preferredWidth", -1));
+        e.SetPreferredHeight(f.Float("preferredHeight", -1));
+        e.SetFlexibleWidth(f.Float("flexibleWidth", -1));
+        e.SetFlexibleHeight(f.Float("flexibleHeight", -1));
+        e.SetLayoutPriority(f.Int("layoutPriority", 1));
+    });
+    r.Register<AspectRatioFitter>("AspectRatioFitter", [](AspectRatioFitter& a, const SerializedFields& f) {
+        a.SetAspectMode(EnumField(f, "aspectMode", AspectRatioFitter::AspectMode::None, 5));
+        a.SetAspectRatio(f.Float("aspectRatio", 1));
+    });
+    r.Register<CanvasScaler>("CanvasScaler", [](CanvasScaler& c, const SerializedFields& f) {
+        c.uiScaleMode = EnumField(f, "uiScaleMode", CanvasScaler::ScaleMode::ConstantPixelSize, 3);
+        c.scaleFactor = f.Float("scaleFactor", 1);
+        c.referenceResolution = f.Vec2("referenceResolution", {800, 600});
+        c.screenMatchMode = EnumField(f, "screenMatchMode", CanvasScaler::ScreenMatchMode::MatchWidthOrHeight, 3);
+        c.matchWidthOrHeight = f.Float("matchWidthOrHeight", 0);
+        c.physicalUnit = EnumField(f, "physicalUnit", CanvasScaler::Unit::Points, 5);
+        c.fallbackScreenDPI = f.Float("fallbackScreenDPI", 96);
+    });
+}
 }  // namespace
 
 void RegisterUiComponents() {
     auto& r = ComponentRegistry::Instance();
+    RegisterLayoutComponents(r);
+    r.Register<Slider>("Slider", [](Slider& s, const SerializedFields& f) {
+        ReadSelectable(s, f);
+        f.Ref("targetGraphic", s.target_graphic_);
+        f.Ref("fillRect", s.fill_rect_);
+        f.Ref("handleRect", s.handle_rect_);
+        s.SetDirection(EnumField(f, "direction", Slider::Direction::LeftToRight, 4));
+        s.min_ = f.Float("minValue", 0);
+        s.max_ = f.Float("maxValue", 1);
+        s.whole_ = f.Bool("wholeNumbers", false);
+        s.SetValueWithoutNotify(f.Float("value", 0));
+    });
+    r.Register<InputField>("InputField", [](InputField& i, const SerializedFields& f) {
+        ReadSelectable(i, f);
+        f.Ref("targetGraphic", i.target_graphic_);
+        f.Ref("textComponent", i.text_component_);
+        f.Ref("placeholder", i.placeholder_);
+        f.Ref("caretRect", i.caret_rect_);
+        f.Ref("selectionRect", i.selection_rect_);
+        i.content_ = EnumField(f, "contentType", InputField::ContentType::Standard, 9);
+        i.line_ = EnumField(f, "lineType", InputField::LineType::SingleLine, 3);
+        i.limit_ = std::max(0, f.Int("characterLimit", 0));
+        i.SetTextWithoutNotify(f.String("text"));
+    });
+    r.Register<Dropdown>("Dropdown", [](Dropdown& d, const SerializedFields& f) {
+        ReadSelectable(d, f);
+        f.Ref("targetGraphic", d.target_graphic_);
+        f.Ref("template", d.template_);
+        f.Ref("captionText", d.caption_);
+        // "options": one option per line.
+        std::string all = f.String("options");
+        for (size_t start = 0; start < all.size();) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            d.options_.push_back({all.substr(start, end - start)});
+            start = end + 1;
+        }
+        d.SetValueWithoutNotify(f.Int("value", 0));
+    });
+    r.Register<Scrollbar>("Scrollbar", [](Scrollbar& s, const SerializedFields& f) {
+        ReadSelectable(s, f);
+        f.Ref("targetGraphic", s.target_graphic_);
+        f.Ref("handleRect", s.handle_rect_);
+        s.SetDirection(EnumField(f, "direction", Scrollbar::Direction::LeftToRight, 4));
+        s.SetSize(f.Float("size", 0.2f));
+        s.SetNumberOfSteps(f.Int("numberOfSteps", 0));
+        s.SetValueWithoutNotify(f.Float("value", 0));
+    });
     r.Register<RectTransform>("RectTransform", [](RectTransform& t, const SerializedFields& f) {
         t.SetLocalScale(f.Vec3("localScale", Vector3::one()));
         if (f.Has("localEulerAngles")) t.SetLocalEulerAngles(f.Vec3("localEulerAngles"));
@@ -131,6 +242,8 @@ void RegisterUiComponents() {
     r.Register<ScrollRect>("ScrollRect", [](ScrollRect& s, const SerializedFields& f) {
         f.Ref("content", s.content_);
         f.Ref("viewport", s.viewport_);
+        f.Ref("horizontalScrollbar", s.bars_[0]);
+        f.Ref("verticalScrollbar", s.bars_[1]);
         s.horizontal = f.Bool("horizontal", true);
         s.vertical = f.Bool("vertical", true);
         s.movementType = EnumField(f, "movementType", ScrollRect::MovementType::Elastic, 3);

@@ -5,6 +5,7 @@
 #include "engine/reference_map.hpp"
 #include "engine/time.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/scrollbar.hpp"
 
 namespace engine {
 
@@ -21,11 +22,58 @@ ScrollRect::ScrollRect(const ScrollRect& other)
       IDragHandler(other), IEndDragHandler(other), IScrollHandler(other),
       horizontal(other.horizontal), vertical(other.vertical), movementType(other.movementType),
       elasticity(other.elasticity), inertia(other.inertia), decelerationRate(other.decelerationRate),
-      scrollSensitivity(other.scrollSensitivity), content_(other.content_), viewport_(other.viewport_) {}
+      scrollSensitivity(other.scrollSensitivity), content_(other.content_), viewport_(other.viewport_),
+      bars_{other.bars_[0], other.bars_[1]} {}
 
 void ScrollRect::RemapReferences(const ReferenceMap& map) {
     content_ = map.Map(content_);
     viewport_ = map.Map(viewport_);
+    for (auto& b : bars_) b = map.Map(b);
+}
+
+Scrollbar* ScrollRect::Bar(int axis) const {
+    auto c = Alive(bars_[axis]);
+    return c ? static_cast<Scrollbar*>(c.get()) : nullptr;
+}
+
+void ScrollRect::Hook(int axis, Scrollbar* bar) {
+    if (auto old = Alive(hooked_[axis]); old && listener_[axis] >= 0)
+        static_cast<Scrollbar*>(old.get())->onValueChanged.RemoveListener(listener_[axis]);
+    hooked_[axis].reset();
+    listener_[axis] = -1;
+    bars_[axis] = WeakOf(bar);
+    if (!bar) return;
+    std::weak_ptr<Component> self = WeakOf(this);
+    listener_[axis] = bar->onValueChanged.AddListener([self, axis](float v) {
+        if (auto me = Alive(self)) {
+            auto* view = static_cast<ScrollRect*>(me.get());
+            if (axis == 0)
+                view->SetHorizontalNormalizedPosition(v);
+            else
+                view->SetVerticalNormalizedPosition(v);
+        }
+    });
+    hooked_[axis] = bars_[axis];
+    UpdateScrollbars();
+}
+
+void ScrollRect::OnEnable() {
+    // A copy holds its bars but not yet its listeners on them.
+    for (int axis = 0; axis < 2; ++axis)
+        if (Scrollbar* bar = Bar(axis); bar && Alive(hooked_[axis]).get() != bar) Hook(axis, bar);
+}
+
+void ScrollRect::UpdateScrollbars() {
+    if (!Bar(0) && !Bar(1)) return;
+    Bounds2 view = ViewBounds(), cont = ContentBounds();
+    Vector2 position = normalizedPosition();
+    for (int axis = 0; axis < 2; ++axis) {
+        Scrollbar* bar = Bar(axis);
+        if (!bar) continue;
+        float c = Get(cont.size(), axis);
+        bar->SetSize(c > 0 ? std::fmin(1.f, Get(view.size(), axis) / c) : 1.f);
+        bar->SetValueWithoutNotify(Get(position, axis));
+    }
 }
 
 RectTransform* ScrollRect::content() const {
@@ -98,7 +146,10 @@ void ScrollRect::SetNormalizedPosition(Vector2 value) {
     SetAxis(value.x, 0);
     SetAxis(value.y, 1);
     Vector2 after = normalizedPosition();
-    if (!(after == before)) onValueChanged.Invoke(after);
+    if (!(after == before)) {
+        UpdateScrollbars();
+        onValueChanged.Invoke(after);
+    }
 }
 
 void ScrollRect::SetHorizontalNormalizedPosition(float v) { SetNormalizedPosition({v, normalizedPosition().y}); }
@@ -132,6 +183,7 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
     if (!vertical) position.y = cur.y;
     if (position == cur) return;
     c->SetAnchoredPosition(position);
+    UpdateScrollbars();
     onValueChanged.Invoke(normalizedPosition());
 }
 
@@ -220,6 +272,8 @@ void ScrollRect::Update() {
     }
     prev_position_ = c->anchoredPosition();
     has_prev_ = true;
+    // The content may have changed size (a layout) without moving.
+    UpdateScrollbars();
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 namespace engine {
 
 class RectTransform;
+class Scrollbar;
 
 class ScrollRect : public Cloneable<ScrollRect, UIBehaviour>,
                    public IInitializePotentialDragHandler,
@@ -41,6 +42,13 @@ public:
     float decelerationRate = 0.135f;
     float scrollSensitivity = 1;
     UIEvent<Vector2> onValueChanged;
+    // Scrollbars kept in step with the content (value: the normalised
+    // position, size: the visible share) and followed when they move. Null
+    // unhooks.
+    Scrollbar* horizontalScrollbar() const { return Bar(0); }
+    void SetHorizontalScrollbar(Scrollbar* bar) { Hook(0, bar); }
+    Scrollbar* verticalScrollbar() const { return Bar(1); }
+    void SetVerticalScrollbar(Scrollbar* bar) { Hook(1, bar); }
 
     Vector2 velocity() const { return velocity_; }
     void SetVelocity(Vector2 v) { velocity_ = v; }
@@ -67,6 +75,9 @@ public:
 
     void Update() override;
 
+protected:
+    void OnEnable() override;
+
 private:
     friend void RegisterUiComponents();
     struct Bounds2 {
@@ -79,6 +90,9 @@ private:
     Vector2 CalculateOffset(Vector2 delta) const;
     void SetContentAnchoredPosition(Vector2 position);
     void SetAxis(float value, int axis);
+    Scrollbar* Bar(int axis) const;
+    void Hook(int axis, Scrollbar* bar);
+    void UpdateScrollbars();
 
     std::weak_ptr<Component> content_;
     std::weak_ptr<Component> viewport_;
@@ -88,6 +102,10 @@ private:
     Vector2 content_start_;
     Vector2 prev_position_;
     bool has_prev_ = false;
+    std::weak_ptr<Component> bars_[2];
+    // The listener this view added to each bar (-1: none yet, as after a copy).
+    std::weak_ptr<Component> hooked_[2];
+    int listener_[2] = {-1, -1};
 };
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+class ILayoutController;
+class ILayoutElement;
 class RectTransform;
 
 class UIBehaviour : public Behaviour {
@@ -17,6 +19,10 @@ public:
     bool IsActive() const { return isActiveAndEnabled(); }
     // The object's RectTransform, or null on a plain transform.
     RectTransform* rectTransform() const;
+    // Layout roles (null: none). A rebuild asks every component of every
+    // object it visits; a virtual call is far cheaper there than a cast.
+    virtual ILayoutElement* AsLayoutElement() { return nullptr; }
+    virtual ILayoutController* AsLayoutController() { return nullptr; }
 };
 
 }  // namespace engine
