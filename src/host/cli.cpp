@@ -117,6 +117,7 @@ int RunCli(int argc, char** argv) {
     AddLuaCommand(app, exitCode);
     AddTestCommand(app, exitCode);
     AddNewCommand(app, exitCode);
+    AddDevCommand(app, exitCode);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {

@@ -49,7 +49,7 @@ std::string CheckScreenshotPath(const std::string& file) {
 int RunApp(const RunCommandOptions& options) {
     if (!options.screenshot.empty()) {
         if (auto problem = CheckScreenshotPath(options.screenshot); !problem.empty()) {
-            std::cerr << "ferlow run: --screenshot " << options.screenshot << ": " << problem << "\n";
+            std::cerr << options.who << ": --screenshot " << options.screenshot << ": " << problem << "\n";
             return 2;
         }
     }
@@ -57,7 +57,7 @@ int RunApp(const RunCommandOptions& options) {
     try {
         pkg = LoadAppPackage(options.app);
     } catch (const std::exception& e) {
-        std::cerr << "ferlow run: " << e.what() << "\n";
+        std::cerr << options.who << ": " << e.what() << "\n";
         return 2;
     }
 
@@ -89,6 +89,10 @@ int RunApp(const RunCommandOptions& options) {
     struct ClearHandler {
         ~ClearHandler() { Script::Launcher::SetStartUpFailedHandler(nullptr); }
     } clearHandler;
+    if (options.attach)
+        options.attach(eng, [&] {
+            if (windowOpen && !console->Shown()) console->Show(eng);
+        });
 
     // The first unhandled error ends the run when asked, so CI can rely on it.
     bool failed = false;
@@ -104,7 +108,7 @@ int RunApp(const RunCommandOptions& options) {
     try {
         LoadFirstScene(eng, pkg);
     } catch (const std::exception& e) {
-        std::cerr << "ferlow run: " << e.what() << "\n";
+        std::cerr << options.who << ": " << e.what() << "\n";
         if (listener >= 0) engine::Debug::RemoveListener(listener);
         return 2;
     }
@@ -130,7 +134,7 @@ int RunApp(const RunCommandOptions& options) {
         try {
             engine::FrameRenderer::WriteScreenshot(options.screenshot);
         } catch (const std::exception& e) {
-            std::cerr << "ferlow run: " << e.what() << "\n";
+            std::cerr << options.who << ": " << e.what() << "\n";
             return 1;
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // `ferlow run APP`: start the game in a package and drive frames.
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "engine/engine.hpp"
 #include "framework/log_factory.hpp"
 #include "host/app_package.hpp"
 
@@ -19,6 +21,11 @@ struct RunCommandOptions {
     std::string screenshot;
     bool failOnError = false;
     std::optional<framework::LogLevel> logLevel;  // the framework's, from the start-up on
+    // Runs once the engine and Lua are ready, before the first scene is
+    // built (`ferlow dev` attaches its watcher here). `showLog` shows the
+    // log console when a window is open, else does nothing.
+    std::function<void(engine::Engine&, const std::function<void()>& showLog)> attach;
+    std::string who = "ferlow run";  // names the command in its messages
 };
 
 // Runs to the end and returns the process exit status: 0 after a clean quit,

@@ -1,0 +1,217 @@
+// `ferlow dev CONTENT`: runs a game from its sources and reloads what changes
+// while it runs (see docs/dev.md). With --test it runs the game's tests
+// instead, again after every change.
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "engine/debug.hpp"
+#include "framework/localization/localization.hpp"
+#include "host/cli.hpp"
+#include "host/commands.hpp"
+#include "host/dev/dev_package.hpp"
+#include "host/dev/file_watcher.hpp"
+#include "host/dev/module_reloader.hpp"
+#include "host/quit_signals.hpp"
+#include "host/run_command.hpp"
+#include "lua/lua_env.hpp"
+
+extern char** environ;
+
+namespace host::dev {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DevOptions {
+    std::string content;
+    std::string app;
+    bool test = false;
+    RunCommandOptions run;
+};
+
+bool IsUnder(const fs::path& file, const fs::path& folder) {
+    const auto rel = file.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// Files editors write beside the one being saved (backups, swap files,
+// the new text before it is renamed into place): none of them is an asset.
+bool IsEditorScratch(const fs::path& file) {
+    const std::string name = file.filename().string();
+    auto ends = [&](const char* s) { return name.size() >= std::strlen(s) && name.ends_with(s); };
+    return name.empty() || name[0] == '.' || name[0] == '#' || ends("~") || ends(".tmp") || ends(".swp") ||
+           ends(".swx");
+}
+
+// What a running game does with the files that changed in one frame.
+class LiveSession {
+public:
+    LiveSession(DevPackage& package, std::function<void()> showLog) : package_(package), show_log_(std::move(showLog)) {
+        watcher_.AddTree(package_.ContentRoot());
+        watcher_.AddTree(Localisations());
+        reloader_ = std::make_unique<ModuleReloader>(
+            lua::LuaEnv::Shared().State(), [this](const std::string& m) { return package_.ModuleSource(m); },
+            [this](const std::string& message) {
+                engine::Debug::LogError("ferlow dev: " + message);
+                show_log_();
+            });
+    }
+
+    void Poll() {
+        const auto changed = watcher_.Poll();
+        bool rebuild = false;
+        for (const auto& file : changed) {
+            if (auto module = package_.ModuleOf(file)) {
+                // A module not required yet is read from its file when it is;
+                // the bundles stay as they were built.
+                if (package_.ModuleSource(*module) && reloader_->Reload(*module))
+                    engine::Debug::Log("ferlow dev: reloaded " + *module);
+            } else if (IsUnder(file, Localisations())) {
+                ReloadCulture(file);
+            } else if (IsUnder(file, package_.ContentRoot()) && !IsEditorScratch(file)) {
+                rebuild = true;
+            }
+        }
+        if (rebuild) Rebuild();
+    }
+
+private:
+    fs::path Localisations() const { return package_.AppFolder() / "Resources" / "LuaLocalizations"; }
+
+    void ReloadCulture(const fs::path& file) {
+        auto localization = framework::Localization::Current();
+        const std::string culture = localization->Culture().Name();
+        localization->ReloadCulture()->OnCallback([culture, file](framework::AsyncResult<void>& r) {
+            if (r.Exception())
+                engine::Debug::LogError("ferlow dev: " + file.string() + ": the culture " + culture +
+                                        " did not reload; the strings before stay");
+            else
+                engine::Debug::Log("ferlow dev: reloaded the culture " + culture);
+        });
+    }
+
+    void Rebuild() {
+        try {
+            package_.Build();
+        } catch (const std::exception& e) {
+            engine::Debug::LogError(std::string("ferlow dev: ") + e.what());
+            show_log_();
+        }
+    }
+
+    DevPackage& package_;
+    std::function<void()> show_log_;
+    FileWatcher watcher_;
+    std::unique_ptr<ModuleReloader> reloader_;
+};
+
+int RunGame(DevPackage& package, DevOptions& o) {
+    std::unique_ptr<LiveSession> session;
+    int hook = -1;
+    o.run.app = package.Root().string();
+    o.run.who = "ferlow dev";
+    o.run.attach = [&](engine::Engine& eng, const std::function<void()>& showLog) {
+        session = std::make_unique<LiveSession>(package, showLog);
+        hook = eng.AddFrameHook(engine::FramePhase::MainThreadActions, [&] { session->Poll(); });
+    };
+    const int status = RunApp(o.run);
+    session.reset();  // before the package's folder goes
+    (void)hook;       // the engine took its hooks with it
+    return status;
+}
+
+// `ferlow test` of the game's tests against the package, in a child
+// process: its status.
+int RunTestsOnce(const DevPackage& package) {
+    std::error_code ec;
+    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    fs::path tests = package.AppFolder() / "tests";
+    if (!fs::is_directory(tests, ec)) tests = package.AppFolder();
+    std::vector<std::string> args = {self, "test", tests.string(), "--app", package.Root().string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        std::cerr << "ferlow dev: cannot start ferlow test\n";
+        return 1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::cout.flush();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Tests now and after every change, until SIGINT or SIGTERM.
+int RunTestLoop(DevPackage& package) {
+    FileWatcher watcher;
+    watcher.AddTree(package.ContentRoot());
+    watcher.AddTree(package.AppFolder() / "Resources");
+    watcher.AddTree(package.AppFolder() / "Scenes");
+    watcher.AddTree(package.AppFolder() / "tests");
+    int status = 0;
+    for (bool run = true; !QuitSignalReceived();) {
+        if (run) {
+            try {
+                package.Build();
+                status = RunTestsOnce(package);
+            } catch (const std::exception& e) {
+                std::cerr << "ferlow dev: " << e.what() << "\n";
+                status = 1;
+            }
+            std::cout << "ferlow dev: waiting for changes (Ctrl-C ends)" << std::endl;
+        }
+        pollfd p{watcher.Fd(), POLLIN, 0};
+        poll(&p, 1, 200);  // short, so a quit signal is seen soon
+        run = !watcher.Poll().empty();
+    }
+    return status;
+}
+
+int RunDev(DevOptions& o) {
+    std::unique_ptr<DevPackage> package;
+    try {
+        package = std::make_unique<DevPackage>(o.content, o.app);
+        if (!o.test) package->Build();
+    } catch (const std::exception& e) {
+        std::cerr << "ferlow dev: " << e.what() << "\n";
+        return 2;
+    }
+    if (o.test) return RunTestLoop(*package);
+    return RunGame(*package, o);
+}
+
+}  // namespace
+
+}  // namespace host::dev
+
+namespace host {
+
+void AddDevCommand(CLI::App& root, int& exitCode) {
+    auto o = std::make_shared<dev::DevOptions>();
+    auto* cmd = root.add_subcommand("dev", "Run a game from its sources and reload what changes");
+    cmd->add_option("CONTENT", o->content, "The content description (GAME/content/content.json)")->required();
+    cmd->add_option("--app", o->app, "The package folder (default: the folder above the content description's)");
+    cmd->add_flag("--test", o->test, "Run the game's tests (ferlow test) now and after every change instead");
+    cmd->add_option("--frames", o->run.frames, "Stop after N frames");
+    auto* fps = cmd->add_option("--fps", o->run.fps, "Pace frames at N per second");
+    cmd->add_flag("--uncapped", o->run.uncapped, "Do not pace frames")->excludes(fps);
+    cmd->add_option("--platform", o->run.platform, "Platform to present to the game")
+        ->check(CLI::IsMember({"linux", "android"}));
+    cmd->add_option("--data-dir", o->run.dataDir, "Writable data folder (default: the user's data folder)");
+    cmd->add_flag("--window", o->run.window, "Show frames in a window when a display exists");
+    cmd->add_option("--screenshot", o->run.screenshot, "Write the last frame to this PNG file");
+    AddLogLevelOption(cmd, o->run.logLevel);
+    cmd->callback([o, &exitCode] { exitCode = dev::RunDev(*o); });
+}
+
+}  // namespace host
