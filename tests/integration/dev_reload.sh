@@ -57,27 +57,48 @@ write(main, text.replace("function Game.quit(launcher)",
                          'function Game.update(launcher)\n    require("app.counter").tick()\nend\n\n'
                          "function Game.quit(launcher)"))
 
-env = dict(os.environ, LANG="C", LC_ALL="", LC_MESSAGES="")
-p = subprocess.Popen([ferlow, "dev", os.path.join(game, "content/content.json"), "--uncapped",
-                      "--data-dir", os.path.join(game, "../data")],
-                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-lines = queue.Queue()
-threading.Thread(target=lambda: [lines.put(l.rstrip("\n")) for l in p.stdout], daemon=True).start()
-seen = []
+# A temporary folder of the test's own, to see that dev leaves nothing there.
+scratch = os.path.join(game, "../tmp")
+os.mkdir(scratch)
+env = dict(os.environ, LANG="C", LC_ALL="", LC_MESSAGES="", TMPDIR=scratch)
 
-def await_line(pattern, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+class Dev:
+    """A `ferlow dev` process whose output lines are awaited, each wait bounded."""
+    def __init__(self, *args):
+        self.p = subprocess.Popen([ferlow, "dev", os.path.join(game, "content/content.json"), *args],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        self.lines, self.seen = queue.Queue(), []
+        threading.Thread(target=lambda: [self.lines.put(l.rstrip("\n")) for l in self.p.stdout],
+                         daemon=True).start()
+
+    def await_line(self, pattern, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            self.seen.append(line)
+            m = re.search(pattern, line)
+            if m:
+                return m
+        self.p.kill()
+        sys.exit("no line matching %r; the last lines:\n%s" % (pattern, "\n".join(self.seen[-30:])))
+
+    def stop(self):
+        # SIGTERM is the clean quit: status 0, the temporary package removed.
+        if self.p.poll() is None:
+            self.p.send_signal(signal.SIGTERM)
         try:
-            line = lines.get(timeout=max(0.01, deadline - time.monotonic()))
-        except queue.Empty:
-            break
-        seen.append(line)
-        m = re.search(pattern, line)
-        if m:
-            return m
-    p.kill()
-    sys.exit("no line matching %r; the last lines:\n%s" % (pattern, "\n".join(seen[-30:])))
+            self.p.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.p.kill()
+            raise
+        assert self.p.returncode == 0, self.p.returncode
+
+dev = Dev("--uncapped", "--data-dir", os.path.join(game, "../data"))
+await_line = dev.await_line
+p = dev.p
 
 def rss_kb():
     with open("/proc/%d/status" % p.pid) as f:
@@ -119,12 +140,19 @@ try:
     assert after - before < 4096, "RSS grew from %d kB to %d kB over 800 reloads" % (before, after)
     print("RSS after 200 reloads %d kB, after 1000 %d kB" % (before, after))
 finally:
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
-    try:
-        p.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        raise
-assert p.returncode == 0, p.returncode
+    dev.stop()
+
+# --test: the game's tests now and after each change, with their summary.
+tests = Dev("--test")
+tests.await_line(r"^1 passed, 0 failed")
+clicker = os.path.join(mods, "clicker.lua")
+with open(clicker) as f:
+    text = f.read()
+write(clicker, text.replace("clicker.count + 1", "clicker.count + 2"))
+tests.await_line(r"^0 passed, 1 failed")
+write(clicker, text)
+tests.await_line(r"^1 passed, 0 failed")
+tests.stop()
+leftover = [n for n in os.listdir(scratch) if n.startswith("ferlow-dev-")]
+assert not leftover, leftover
 PY

@@ -173,6 +173,9 @@ int RunTestLoop(DevPackage& package) {
         pollfd p{watcher.Fd(), POLLIN, 0};
         poll(&p, 1, 200);  // short, so a quit signal is seen soon
         run = !watcher.Poll().empty();
+        // One save can be several events (a scratch file, then the rename):
+        // the tests run once the files are quiet for 50 ms.
+        while (run && poll(&p, 1, 50) > 0) watcher.Poll();
     }
     return status;
 }
