@@ -85,6 +85,7 @@ void DevPackage::Build() {
     // The staged description names no encrypted bundle; an original that
     // could not be staged fails in the build before any key is asked for.
     options.MissingKeyHint = "ferlow dev builds bundles unencrypted and needs no key.";
+    options.Deflate = false;  // stored: the quickest build of the same entries
     framework::BuildContent(staged_description_, root_ / "StreamingAssets" / "bundles", "", "", options);
 }
 

@@ -64,4 +64,11 @@ function clicker.ShowScreen()
     window:Show(true)
 end
 
+-- `ferlow dev` runs this file again when you save it. The new table is
+-- handed the one that ran before, so the count, the list on the screen, the
+-- open save file and the window carry over instead of starting afresh.
+function clicker.__reload(old)
+    clicker.count, clicker.history, clicker.db, clicker.window = old.count, old.history, old.db, old.window
+end
+
 return clicker
