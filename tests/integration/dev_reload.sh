@@ -28,10 +28,14 @@ strings = os.path.join(game, "Resources/LuaLocalizations/default/strings.xml")
 COUNTER = """local M = {n = 0}
 M.VERSION = "%s"
 function M.__reload(old) M.n = old.n end
+local function font()
+    local screen = Engine.GameObject.Find("Main")
+    return screen and screen.transform:Find("Title"):GetComponent("Text").fontSize
+end
 function M.tick()
     M.n = M.n + 1
     local line = M.VERSION .. " n=" .. M.n .. " " .. require("app.label").text .. " title="
-        .. Framework.Localization.Current():Get("title")
+        .. Framework.Localization.Current():Get("title") .. " font=" .. tostring(font())
     if line:gsub(" n=%%d+", "") ~= M.shown then
         M.shown = line:gsub(" n=%%d+", "")
         print(line)
@@ -105,7 +109,7 @@ def rss_kb():
         return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
 
 try:
-    first = int(await_line(r"^v1 n=(\d+) label-v1 title=Live$").group(1))
+    first = int(await_line(r"^v1 n=(\d+) label-v1 title=Live font=44$").group(1))
 
     # A new version runs without a restart; the count goes on; label ran again.
     write(os.path.join(mods, "counter.lua"), COUNTER % ("v2", ""))
@@ -114,7 +118,7 @@ try:
 
     # A syntax error is reported at its line and v2 keeps running.
     write(os.path.join(mods, "counter.lua"), COUNTER % ("v3", "local = 1"))
-    await_line(r"\[error\] ferlow dev: .*/app/counter\.lua:12: .*kept the module that ran before")
+    await_line(r"\[error\] ferlow dev: .*/app/counter\.lua:16: .*kept the module that ran before")
     write(os.path.join(mods, "counter.lua"), COUNTER % ("v2", "") + "-- still v2\n")
     await_line(r"reloaded app.counter")
     # An error while the new file runs keeps the old module too.
@@ -122,13 +126,22 @@ try:
     await_line(r"\[error\] ferlow dev: .*/app/counter\.lua:1: broken on purpose")
     # Fixing the file reloads it.
     write(os.path.join(mods, "counter.lua"), COUNTER % ("v4", ""))
-    await_line(r"^v4 n=\d+ label-v4 title=Live$")
+    await_line(r"^v4 n=\d+ label-v4 title=Live font=44$")
 
     # A changed string shows.
     with open(strings) as f:
         xml = f.read()
     write(strings, xml.replace('name="title">Live<', 'name="title">Live edited<'))
-    await_line(r"^v4 n=\d+ label-v4 title=Live edited$")
+    await_line(r"^v4 n=\d+ label-v4 title=Live edited font=44$")
+
+    # A changed template: its bundle is rebuilt and reopened, and the
+    # template's clicker makes its screen again from it (__assetChanged).
+    prefab = os.path.join(game, "content/Assets/UI/Main.prefab")
+    with open(prefab) as f:
+        tpl = f.read()
+    write(prefab, tpl.replace('"fontSize": 44', '"fontSize": 52'))
+    await_line(r"reloaded Assets/UI/Main.prefab \(bundle ui\)")
+    await_line(r"^v4 n=\d+ label-v4 title=Live edited font=52$")
 
     # 1,000 reloads: memory after the first 200 and after all stays flat.
     for i in range(1000):

@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "engine/debug.hpp"
+#include "framework/context.hpp"
 #include "framework/localization/localization.hpp"
+#include "framework/resources/resource_service.hpp"
 #include "host/cli.hpp"
 #include "host/commands.hpp"
 #include "host/dev/dev_package.hpp"
@@ -21,6 +23,7 @@
 #include "host/quit_signals.hpp"
 #include "host/run_command.hpp"
 #include "lua/lua_env.hpp"
+#include "ui/ferlow_ui_view_locator.hpp"
 
 extern char** environ;
 
@@ -68,6 +71,7 @@ public:
     void Poll() {
         const auto changed = watcher_.Poll();
         bool rebuild = false;
+        std::vector<std::string> assets;
         for (const auto& file : changed) {
             if (auto module = package_.ModuleOf(file)) {
                 // A module not required yet is read from its file when it is;
@@ -78,9 +82,10 @@ public:
                 ReloadCulture(file);
             } else if (IsUnder(file, package_.ContentRoot()) && !IsEditorScratch(file)) {
                 rebuild = true;
+                assets.push_back(file.lexically_relative(package_.ContentRoot()).generic_string());
             }
         }
-        if (rebuild) Rebuild();
+        if (rebuild && Rebuild()) ReloadAssets(assets);
     }
 
 private:
@@ -98,12 +103,36 @@ private:
         });
     }
 
-    void Rebuild() {
+    bool Rebuild() {
         try {
             package_.Build();
+            return true;
         } catch (const std::exception& e) {
             engine::Debug::LogError(std::string("ferlow dev: ") + e.what());
             show_log_();
+            return false;
+        }
+    }
+
+    // The bundles of changed templates, images and fonts are given back, so
+    // the next load opens the file just built (assets loaded from them are
+    // released); the view locator forgets the templates; then the modules
+    // hear of each asset (__assetChanged), to make their views again.
+    void ReloadAssets(const std::vector<std::string>& assets) {
+        auto& services = framework::Context::GetApplicationContext().GetContainer();
+        auto resources = services.Resolve<framework::ResourceService>();
+        if (!resources) return;  // the start-up has not got there yet: it loads the new files
+        auto locator = std::dynamic_pointer_cast<Script::FerlowUIViewLocator>(services.Resolve<framework::IUIViewLocator>());
+        for (const auto& asset : assets) {
+            auto where = resources->GetPathParser().Parse(asset);
+            if (!where) {
+                engine::Debug::Log("ferlow dev: " + asset + " is in no bundle the game started with; a restart sees it");
+                continue;
+            }
+            resources->UnloadBundle(where->BundleName);
+            if (locator) locator->ClearModuleCache(asset);
+            engine::Debug::Log("ferlow dev: reloaded " + asset + " (bundle " + where->BundleName + ")");
+            reloader_->NotifyAssetChanged(asset);
         }
     }
 

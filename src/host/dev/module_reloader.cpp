@@ -1,5 +1,6 @@
 #include "host/dev/module_reloader.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -214,6 +215,29 @@ std::vector<std::string> ModuleReloader::DependentsInOrder(const std::string& mo
     };
     visit(module);
     return {postOrder.rbegin(), postOrder.rend()};
+}
+
+void ModuleReloader::NotifyAssetChanged(const std::string& path) {
+    const int top = lua_gettop(L_);
+    PushLoaded(L_);
+    std::vector<std::string> names;
+    lua_pushnil(L_);
+    while (lua_next(L_, top + 1)) {
+        if (lua_type(L_, -2) == LUA_TSTRING && lua_istable(L_, -1)) names.emplace_back(lua_tostring(L_, -2));
+        lua_pop(L_, 1);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        lua_settop(L_, top + 1);
+        lua_getfield(L_, top + 1, name.c_str());
+        if (!lua_istable(L_, -1) || lua_getfield(L_, -1, "__assetChanged") != LUA_TFUNCTION) continue;
+        lua_pushcfunction(L_, Traceback);
+        lua_insert(L_, -2);
+        lua_pushstring(L_, path.c_str());
+        if (lua_pcall(L_, 1, 0, -3) != LUA_OK)
+            on_error_(Where(name, lua_tostring(L_, -1)) + "\n(in __assetChanged of " + name + ")");
+    }
+    lua_settop(L_, top);
 }
 
 bool ModuleReloader::Reload(const std::string& module) {

@@ -40,6 +40,11 @@ public:
     // module run again after it) failed and was kept.
     bool Reload(const std::string& module);
 
+    // Calls `__assetChanged(path)` of every loaded module table that has
+    // one, in the order of the modules' names; an error is logged and the
+    // others still run.
+    void NotifyAssetChanged(const std::string& path);
+
     // Modules the game's modules required, by the module they required.
     const std::map<std::string, std::set<std::string>>& Dependents() const { return dependents_; }
 

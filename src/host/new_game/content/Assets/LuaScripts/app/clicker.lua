@@ -71,4 +71,14 @@ function clicker.__reload(old)
     clicker.count, clicker.history, clicker.db, clicker.window = old.count, old.history, old.db, old.window
 end
 
+-- `ferlow dev` calls this after a file of the content other than a module
+-- changed (a template, an image, a font): the screen is made again from the
+-- new template, with the same count and list.
+function clicker.__assetChanged(path)
+    if path == "Assets/UI/Main.prefab" and clicker.window then
+        clicker.window:Dismiss(true)
+        clicker.ShowScreen()
+    end
+end
+
 return clicker
