@@ -142,20 +142,24 @@ int RunApp(const RunCommandOptions& options) {
     return engine::Application::ExitCode();
 }
 
+void AddRunOptions(CLI::App* cmd, RunCommandOptions& o) {
+    cmd->add_option("--frames", o.frames, "Stop after N frames");
+    auto* fps = cmd->add_option("--fps", o.fps, "Pace frames at N per second");
+    cmd->add_flag("--uncapped", o.uncapped, "Do not pace frames")->excludes(fps);
+    cmd->add_option("--platform", o.platform, "Platform to present to the game")
+        ->check(CLI::IsMember({"linux", "android"}));
+    cmd->add_option("--data-dir", o.dataDir, "Writable data folder (default: the user's data folder)");
+    cmd->add_flag("--window", o.window, "Show frames in a window when a display exists");
+    cmd->add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
+    AddLogLevelOption(cmd, o.logLevel);
+}
+
 void AddRunCommand(CLI::App& root, int& exitCode) {
     auto opts = std::make_shared<RunCommandOptions>();
     auto* cmd = root.add_subcommand("run", "Start the game in APP (a package folder or zip) and drive frames");
     cmd->add_option("APP", opts->app, "Application package: a folder or a zip file")->required();
-    cmd->add_option("--frames", opts->frames, "Stop after N frames");
-    auto* fps = cmd->add_option("--fps", opts->fps, "Pace frames at N per second");
-    cmd->add_flag("--uncapped", opts->uncapped, "Do not pace frames")->excludes(fps);
-    cmd->add_option("--platform", opts->platform, "Platform to present to the game")
-        ->check(CLI::IsMember({"linux", "android"}));
-    cmd->add_option("--data-dir", opts->dataDir, "Writable data folder (default: the user's data folder)");
-    cmd->add_flag("--window", opts->window, "Show frames in a window when a display exists");
-    cmd->add_option("--screenshot", opts->screenshot, "Write the last frame to this PNG file");
+    AddRunOptions(cmd, *opts);
     cmd->add_flag("--fail-on-error", opts->failOnError, "Exit non-zero at the first unhandled error");
-    AddLogLevelOption(cmd, opts->logLevel);
     cmd->callback([opts, &exitCode] { exitCode = RunApp(*opts); });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // `ferlow run APP`: start the game in a package and drive frames.
+#include <CLI/CLI.hpp>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,5 +35,9 @@ struct RunCommandOptions {
 // cannot be written where asked (checked before the run), 1 with
 // --fail-on-error after an unhandled error.
 int RunApp(const RunCommandOptions& options);
+
+// The run options `ferlow run` and `ferlow dev` share (all but APP and
+// --fail-on-error), stored into `o`.
+void AddRunOptions(CLI::App* cmd, RunCommandOptions& o);
 
 }  // namespace host

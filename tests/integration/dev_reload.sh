@@ -64,7 +64,10 @@ write(main, text.replace("function Game.quit(launcher)",
 # A temporary folder of the test's own, to see that dev leaves nothing there.
 scratch = os.path.join(game, "../tmp")
 os.mkdir(scratch)
-env = dict(os.environ, LANG="C", LC_ALL="", LC_MESSAGES="", TMPDIR=scratch)
+# Under AddressSanitizer freed memory waits in a quarantine, which would read
+# as growth; without one the resident size shows what the run keeps.
+asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0") if o)
+env = dict(os.environ, LANG="C", LC_ALL="", LC_MESSAGES="", TMPDIR=scratch, ASAN_OPTIONS=asan)
 
 class Dev:
     """A `ferlow dev` process whose output lines are awaited, each wait bounded."""

@@ -234,15 +234,7 @@ void AddDevCommand(CLI::App& root, int& exitCode) {
     cmd->add_option("CONTENT", o->content, "The content description (GAME/content/content.json)")->required();
     cmd->add_option("--app", o->app, "The package folder (default: the folder above the content description's)");
     cmd->add_flag("--test", o->test, "Run the game's tests (ferlow test) now and after every change instead");
-    cmd->add_option("--frames", o->run.frames, "Stop after N frames");
-    auto* fps = cmd->add_option("--fps", o->run.fps, "Pace frames at N per second");
-    cmd->add_flag("--uncapped", o->run.uncapped, "Do not pace frames")->excludes(fps);
-    cmd->add_option("--platform", o->run.platform, "Platform to present to the game")
-        ->check(CLI::IsMember({"linux", "android"}));
-    cmd->add_option("--data-dir", o->run.dataDir, "Writable data folder (default: the user's data folder)");
-    cmd->add_flag("--window", o->run.window, "Show frames in a window when a display exists");
-    cmd->add_option("--screenshot", o->run.screenshot, "Write the last frame to this PNG file");
-    AddLogLevelOption(cmd, o->run.logLevel);
+    AddRunOptions(cmd, o->run);
     cmd->callback([o, &exitCode] { exitCode = dev::RunDev(*o); });
 }
 
