@@ -80,7 +80,10 @@ int RunApp(const RunCommandOptions& options) {
     // before then is shown once it is open.
     bool startupFailed = false, windowOpen = false;
     std::optional<StartUpConsole> console;
-    if (options.window) console.emplace();
+    if (options.window) {
+        if (options.consoleTitle.empty()) console.emplace();
+        else console.emplace(options.consoleTitle);
+    }
     Script::Launcher::SetStartUpFailedHandler([&](const std::string&) {
         startupFailed = true;
         if (windowOpen) console->Show(eng);
@@ -90,9 +93,13 @@ int RunApp(const RunCommandOptions& options) {
         ~ClearHandler() { Script::Launcher::SetStartUpFailedHandler(nullptr); }
     } clearHandler;
     if (options.attach)
-        options.attach(eng, [&] {
-            if (windowOpen && !console->Shown()) console->Show(eng);
-        });
+        options.attach(eng, {[&] {
+                                 if (windowOpen) console->Show(eng);
+                             },
+                             [&] {
+                                 // After a failed start-up there is no game under it.
+                                 if (windowOpen && !startupFailed) console->Hide();
+                             }});
 
     // The first unhandled error ends the run when asked, so CI can rely on it.
     bool failed = false;

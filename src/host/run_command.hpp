@@ -24,9 +24,13 @@ struct RunCommandOptions {
     bool failOnError = false;
     std::optional<framework::LogLevel> logLevel;  // the framework's, from the start-up on
     // Runs once the engine and Lua are ready, before the first scene is
-    // built (`ferlow dev` attaches its watcher here). `showLog` shows the
-    // log console when a window is open, else does nothing.
-    std::function<void(engine::Engine&, const std::function<void()>& showLog)> attach;
+    // built (`ferlow dev` attaches its watcher here). The console's show and
+    // hide act when a window is open, else do nothing.
+    struct Console {
+        std::function<void()> show, hide;
+    };
+    std::function<void(engine::Engine&, const Console&)> attach;
+    std::string consoleTitle;  // heads the log console; empty: the start-up failure's
     std::string who = "ferlow run";  // names the command in its messages
 };
 

@@ -57,14 +57,16 @@ bool IsEditorScratch(const fs::path& file) {
 // What a running game does with the files that changed in one frame.
 class LiveSession {
 public:
-    LiveSession(DevPackage& package, std::function<void()> showLog) : package_(package), show_log_(std::move(showLog)) {
+    LiveSession(DevPackage& package, RunCommandOptions::Console console)
+        : package_(package), console_(std::move(console)) {
         watcher_.AddTree(package_.ContentRoot());
         watcher_.AddTree(Localisations());
         reloader_ = std::make_unique<ModuleReloader>(
             lua::LuaEnv::Shared().State(), [this](const std::string& m) { return package_.ModuleSource(m); },
             [this](const std::string& message) {
                 engine::Debug::LogError("ferlow dev: " + message);
-                show_log_();
+                failed_ = true;
+                console_.show();
             });
     }
 
@@ -86,6 +88,9 @@ public:
             }
         }
         if (rebuild && Rebuild()) ReloadAssets(assets);
+        // Once a change went through without an error, the game shows again.
+        if (!changed.empty() && !failed_) console_.hide();
+        failed_ = false;
     }
 
 private:
@@ -109,7 +114,8 @@ private:
             return true;
         } catch (const std::exception& e) {
             engine::Debug::LogError(std::string("ferlow dev: ") + e.what());
-            show_log_();
+            failed_ = true;
+            console_.show();
             return false;
         }
     }
@@ -137,7 +143,8 @@ private:
     }
 
     DevPackage& package_;
-    std::function<void()> show_log_;
+    RunCommandOptions::Console console_;
+    bool failed_ = false;  // a step of this frame's changes failed
     FileWatcher watcher_;
     std::unique_ptr<ModuleReloader> reloader_;
 };
@@ -147,8 +154,9 @@ int RunGame(DevPackage& package, DevOptions& o) {
     int hook = -1;
     o.run.app = package.Root().string();
     o.run.who = "ferlow dev";
-    o.run.attach = [&](engine::Engine& eng, const std::function<void()>& showLog) {
-        session = std::make_unique<LiveSession>(package, showLog);
+    o.run.consoleTitle = "ferlow dev: a change did not go through (save a fixed file to go on). The log:";
+    o.run.attach = [&](engine::Engine& eng, const RunCommandOptions::Console& console) {
+        session = std::make_unique<LiveSession>(package, console);
         hook = eng.AddFrameHook(engine::FramePhase::MainThreadActions, [&] { session->Poll(); });
     };
     const int status = RunApp(o.run);
