@@ -118,6 +118,7 @@ int RunCli(int argc, char** argv) {
     AddTestCommand(app, exitCode);
     AddNewCommand(app, exitCode);
     AddKeygenCommand(app, exitCode);
+    AddDevCommand(app, exitCode);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {

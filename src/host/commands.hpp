@@ -11,6 +11,7 @@ void AddLuaCommand(CLI::App& root, int& exitCode);
 void AddTestCommand(CLI::App& root, int& exitCode);
 void AddNewCommand(CLI::App& root, int& exitCode);
 void AddKeygenCommand(CLI::App& root, int& exitCode);
+void AddDevCommand(CLI::App& root, int& exitCode);
 
 // Registers the component kinds of every layer with the engine's registry,
 // so scenes and templates can name them. Idempotent.

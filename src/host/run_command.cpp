@@ -49,7 +49,7 @@ std::string CheckScreenshotPath(const std::string& file) {
 int RunApp(const RunCommandOptions& options) {
     if (!options.screenshot.empty()) {
         if (auto problem = CheckScreenshotPath(options.screenshot); !problem.empty()) {
-            std::cerr << "ferlow run: --screenshot " << options.screenshot << ": " << problem << "\n";
+            std::cerr << options.who << ": --screenshot " << options.screenshot << ": " << problem << "\n";
             return 2;
         }
     }
@@ -57,7 +57,7 @@ int RunApp(const RunCommandOptions& options) {
     try {
         pkg = LoadAppPackage(options.app);
     } catch (const std::exception& e) {
-        std::cerr << "ferlow run: " << e.what() << "\n";
+        std::cerr << options.who << ": " << e.what() << "\n";
         return 2;
     }
 
@@ -80,7 +80,10 @@ int RunApp(const RunCommandOptions& options) {
     // before then is shown once it is open.
     bool startupFailed = false, windowOpen = false;
     std::optional<StartUpConsole> console;
-    if (options.window) console.emplace();
+    if (options.window) {
+        if (options.consoleTitle.empty()) console.emplace();
+        else console.emplace(options.consoleTitle);
+    }
     Script::Launcher::SetStartUpFailedHandler([&](const std::string&) {
         startupFailed = true;
         if (windowOpen) console->Show(eng);
@@ -89,6 +92,14 @@ int RunApp(const RunCommandOptions& options) {
     struct ClearHandler {
         ~ClearHandler() { Script::Launcher::SetStartUpFailedHandler(nullptr); }
     } clearHandler;
+    if (options.attach)
+        options.attach(eng, {[&] {
+                                 if (windowOpen) console->Show(eng);
+                             },
+                             [&] {
+                                 // After a failed start-up there is no game under it.
+                                 if (windowOpen && !startupFailed) console->Hide();
+                             }});
 
     // The first unhandled error ends the run when asked, so CI can rely on it.
     bool failed = false;
@@ -104,7 +115,7 @@ int RunApp(const RunCommandOptions& options) {
     try {
         LoadFirstScene(eng, pkg);
     } catch (const std::exception& e) {
-        std::cerr << "ferlow run: " << e.what() << "\n";
+        std::cerr << options.who << ": " << e.what() << "\n";
         if (listener >= 0) engine::Debug::RemoveListener(listener);
         return 2;
     }
@@ -130,7 +141,7 @@ int RunApp(const RunCommandOptions& options) {
         try {
             engine::FrameRenderer::WriteScreenshot(options.screenshot);
         } catch (const std::exception& e) {
-            std::cerr << "ferlow run: " << e.what() << "\n";
+            std::cerr << options.who << ": " << e.what() << "\n";
             return 1;
         }
     }
@@ -138,20 +149,24 @@ int RunApp(const RunCommandOptions& options) {
     return engine::Application::ExitCode();
 }
 
+void AddRunOptions(CLI::App* cmd, RunCommandOptions& o) {
+    cmd->add_option("--frames", o.frames, "Stop after N frames");
+    auto* fps = cmd->add_option("--fps", o.fps, "Pace frames at N per second");
+    cmd->add_flag("--uncapped", o.uncapped, "Do not pace frames")->excludes(fps);
+    cmd->add_option("--platform", o.platform, "Platform to present to the game")
+        ->check(CLI::IsMember({"linux", "android"}));
+    cmd->add_option("--data-dir", o.dataDir, "Writable data folder (default: the user's data folder)");
+    cmd->add_flag("--window", o.window, "Show frames in a window when a display exists");
+    cmd->add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
+    AddLogLevelOption(cmd, o.logLevel);
+}
+
 void AddRunCommand(CLI::App& root, int& exitCode) {
     auto opts = std::make_shared<RunCommandOptions>();
     auto* cmd = root.add_subcommand("run", "Start the game in APP (a package folder or zip) and drive frames");
     cmd->add_option("APP", opts->app, "Application package: a folder or a zip file")->required();
-    cmd->add_option("--frames", opts->frames, "Stop after N frames");
-    auto* fps = cmd->add_option("--fps", opts->fps, "Pace frames at N per second");
-    cmd->add_flag("--uncapped", opts->uncapped, "Do not pace frames")->excludes(fps);
-    cmd->add_option("--platform", opts->platform, "Platform to present to the game")
-        ->check(CLI::IsMember({"linux", "android"}));
-    cmd->add_option("--data-dir", opts->dataDir, "Writable data folder (default: the user's data folder)");
-    cmd->add_flag("--window", opts->window, "Show frames in a window when a display exists");
-    cmd->add_option("--screenshot", opts->screenshot, "Write the last frame to this PNG file");
+    AddRunOptions(cmd, *opts);
     cmd->add_flag("--fail-on-error", opts->failOnError, "Exit non-zero at the first unhandled error");
-    AddLogLevelOption(cmd, opts->logLevel);
     cmd->callback([opts, &exitCode] { exitCode = RunApp(*opts); });
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // `ferlow run APP`: start the game in a package and drive frames.
+#include <CLI/CLI.hpp>
+
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "engine/engine.hpp"
 #include "framework/log_factory.hpp"
 #include "host/app_package.hpp"
 
@@ -19,6 +23,15 @@ struct RunCommandOptions {
     std::string screenshot;
     bool failOnError = false;
     std::optional<framework::LogLevel> logLevel;  // the framework's, from the start-up on
+    // Runs once the engine and Lua are ready, before the first scene is
+    // built (`ferlow dev` attaches its watcher here). The console's show and
+    // hide act when a window is open, else do nothing.
+    struct Console {
+        std::function<void()> show, hide;
+    };
+    std::function<void(engine::Engine&, const Console&)> attach;
+    std::string consoleTitle;  // heads the log console; empty: the start-up failure's
+    std::string who = "ferlow run";  // names the command in its messages
 };
 
 // Runs to the end and returns the process exit status: 0 after a clean quit,
@@ -26,5 +39,9 @@ struct RunCommandOptions {
 // cannot be written where asked (checked before the run), 1 with
 // --fail-on-error after an unhandled error.
 int RunApp(const RunCommandOptions& options);
+
+// The run options `ferlow run` and `ferlow dev` share (all but APP and
+// --fail-on-error), stored into `o`.
+void AddRunOptions(CLI::App* cmd, RunCommandOptions& o);
 
 }  // namespace host

@@ -31,7 +31,7 @@ constexpr const char* kConsoleScene = R"({"objects": [
         {"id": 3, "name": "Title", "components": [
            {"type": "RectTransform", "fields": {"anchorMin": {"x": 0, "y": 1}, "anchorMax": {"x": 1, "y": 1},
                                                 "pivot": {"x": 0.5, "y": 1}, "sizeDelta": {"x": -16, "y": 24}}},
-           {"type": "Text", "fields": {"text": "The game could not start. Its log:", "fontSize": 14, "alignment": 3,
+           {"type": "Text", "fields": {"text": "@TITLE@", "fontSize": 14, "alignment": 3,
                                        "raycastTarget": false, "color": {"r": 1, "g": 0.55, "b": 0.5, "a": 1}}}]},
         {"id": 4, "name": "ScrollView", "components": [
            {"type": "RectTransform", "fields": {"anchorMin": {"x": 0, "y": 0}, "anchorMax": {"x": 1, "y": 1},
@@ -61,7 +61,7 @@ constexpr const char* kConsoleScene = R"({"objects": [
 
 }  // namespace
 
-StartUpConsole::StartUpConsole() {
+StartUpConsole::StartUpConsole(std::string title) : title_(std::move(title)) {
     listener_ = engine::Debug::AddListener([this](const std::string& message, const std::string& stackTrace,
                                                   engine::LogType type) {
         if (flushed_) return;  // the console listens by itself from then on
@@ -80,15 +80,29 @@ StartUpConsole::~StartUpConsole() {
 void StartUpConsole::Show(engine::Engine& eng) {
     if (shown_) return;
     shown_ = true;
-    auto roots = engine::ObjectTree::ParseScene(kConsoleScene, "(start-up console)");
+    std::string text = kConsoleScene;
+    text.replace(text.find("@TITLE@"), 7, title_);  // a plain title: no quotes or backslashes
+    auto roots = engine::ObjectTree::ParseScene(text, "(start-up console)");
     if (auto* rect = roots.front()->GetComponent<engine::RectTransform>())
         rect->SetSizeDelta({static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())});
     auto scene = eng.CreateScene("Start-up error");
     scene->AddRoots(roots);
+    scene_ = scene;
     auto* output = roots.front()->GetComponent<Script::ConsoleOutput>();
     if (output) view_ = output->scrollView;
     engine_ = &eng;
     hook_ = eng.AddFrameHook(engine::FramePhase::UI, [this] { Flush(); });
+}
+
+void StartUpConsole::Hide() {
+    if (!shown_) return;
+    if (engine_ == engine::Engine::Current()) {
+        if (auto scene = scene_.lock()) engine_->UnloadScene(scene.get());
+        if (hook_) engine_->RemoveFrameHook(hook_);
+    }
+    hook_ = 0;
+    shown_ = flushed_ = false;  // recording starts again for the next Show
+    view_.reset();
 }
 
 void StartUpConsole::Flush() {

@@ -6,9 +6,11 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace engine {
 class Engine;
+class Scene;
 }
 namespace Script::Common::Console {
 class ConsoleScrollView;
@@ -19,7 +21,8 @@ namespace host {
 class StartUpConsole {
 public:
     // Starts recording the log's messages (the latest kMaxLines are kept).
-    StartUpConsole();
+    // `title` heads the console: a plain line, without quotes or backslashes.
+    explicit StartUpConsole(std::string title = "The game could not start. Its log:");
     ~StartUpConsole();
     StartUpConsole(const StartUpConsole&) = delete;
     StartUpConsole& operator=(const StartUpConsole&) = delete;
@@ -29,13 +32,18 @@ public:
     // first frame), and recording goes on until then.
     void Show(engine::Engine& eng);
     bool Shown() const { return shown_; }
+    // Takes the console away (`ferlow dev`, once the error is fixed); a later
+    // Show shows what was logged from here on.
+    void Hide();
 
     static constexpr size_t kMaxLines = 1000;
 
 private:
     void Flush();
 
+    std::string title_;
     int listener_ = 0;
+    std::weak_ptr<engine::Scene> scene_;
     std::deque<std::string> lines_;
     bool shown_ = false;
     bool flushed_ = false;

@@ -158,7 +158,7 @@ void CheckCipherInput(const ContentDescription& d, const fs::path& descriptionPa
     check(iv, "IV", options.IvOrigin);
 }
 
-void WriteZip(const fs::path& zipPath, const fs::path& root, const PlannedBundle& plan) {
+void WriteZip(const fs::path& zipPath, const fs::path& root, const PlannedBundle& plan, bool deflate) {
     const std::vector<std::string>& assets = plan.Assets;
     int code = 0;
     zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -192,7 +192,7 @@ void WriteZip(const fs::path& zipPath, const fs::path& root, const PlannedBundle
         auto i = static_cast<zip_uint64_t>(index);
         // Already-compressed kinds are stored as they are.
         const std::string ext = engine::AssetExtension(asset);
-        const bool store = ext == ".png";
+        const bool store = !deflate || ext == ".png";
         if (zip_file_set_dostime(za, i, kDosTime, kDosDate, 0) != 0 ||
             zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, kFileMode << 16) != 0 ||
             zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9) != 0)
@@ -299,7 +299,7 @@ ContentBuildSummary BuildContent(const fs::path& descriptionPath, const fs::path
         const fs::path partPath = target.string() + ".tmp";
         temp.paths = {zipPath, partPath};
 
-        WriteZip(zipPath, description.Root, plan[i]);
+        WriteZip(zipPath, description.Root, plan[i], options.Deflate);
         Aes128CtrCipher* through = nullptr;
         if (b.Encrypted) {
             // A fresh cipher per file: each bundle's keystream starts at block 0.

@@ -51,6 +51,9 @@ struct ContentBuildOptions {
     // it throws to refuse the asset and end the build.
     std::function<void(const std::filesystem::path& file, const std::string& asset, const std::string& bundle)>
         CheckAsset;
+    // False stores every asset as it is: a quicker build whose bundles hold
+    // the same entries under the same paths (`ferlow dev` builds this way).
+    bool Deflate = true;
 };
 
 // `key` and `iv` are the 16 bytes each of the bundle cipher; they are needed

@@ -53,13 +53,24 @@ AsyncResultPtr<void> Localization::SetCulture(CultureInfo culture) {
         return done;
     }
     culture_ = std::move(culture);
+    LoadCulture(done);
+    return done;
+}
+
+AsyncResultPtr<void> Localization::ReloadCulture() {
+    auto done = MakeResult<void>();
+    LoadCulture(done);
+    return done;
+}
+
+void Localization::LoadCulture(const AsyncResultPtr<void>& done) {
     waiting_.push_back(done);
     auto reload = std::make_shared<Reload>();
     reload->generation = ++generation_;
     reload->remaining = sources_.size();
     if (sources_.empty()) {
         FinishReload(*reload);
-        return done;
+        return;
     }
     std::weak_ptr<Localization> weak = weak_from_this();
     auto providers = sources_;  // a load finishing at once may change sources_
@@ -75,7 +86,6 @@ AsyncResultPtr<void> Localization::SetCulture(CultureInfo culture) {
                 if (auto self = weak.lock()) self->FinishReload(*reload);
         });
     }
-    return done;
 }
 
 void Localization::FinishReload(const Reload& reload) {

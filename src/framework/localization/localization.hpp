@@ -32,6 +32,9 @@ public:
     // warning). A change made while another is
     // loading supersedes it: both results complete with the later outcome.
     AsyncResultPtr<void> SetCulture(CultureInfo culture);
+    // Loads the current culture's documents again (they changed on disk);
+    // completes, fails and notifies as a change of culture does.
+    AsyncResultPtr<void> ReloadCulture();
 
     // Loads the provider for the current culture; its entries join once it
     // has loaded, and the result completes then. A provider whose load fails
@@ -76,6 +79,7 @@ private:
 
     Localization() = default;
     Source* FindSource(const ILocalizationDataProvider* provider);
+    void LoadCulture(const AsyncResultPtr<void>& done);
     void FinishReload(const Reload& reload);
     void Rebuild();
     void NotifyCultureChanged();

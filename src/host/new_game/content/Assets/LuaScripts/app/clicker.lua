@@ -64,4 +64,21 @@ function clicker.ShowScreen()
     window:Show(true)
 end
 
+-- `ferlow dev` runs this file again when you save it. The new table is
+-- handed the one that ran before, so the count, the list on the screen, the
+-- open save file and the window carry over instead of starting afresh.
+function clicker.__reload(old)
+    clicker.count, clicker.history, clicker.db, clicker.window = old.count, old.history, old.db, old.window
+end
+
+-- `ferlow dev` calls this after a file of the content other than a module
+-- changed (a template, an image, a font): the screen is made again from the
+-- new template, with the same count and list.
+function clicker.__assetChanged(path)
+    if path == "Assets/UI/Main.prefab" and clicker.window then
+        clicker.window:Dismiss(true)
+        clicker.ShowScreen()
+    end
+end
+
 return clicker
