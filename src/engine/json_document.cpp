@@ -54,7 +54,7 @@ std::optional<JsonParseFailure> ParseJson(rapidjson::Document& doc, std::string_
         rapidjson::ParseResult ok = reader.Parse<rapidjson::kParseIterativeFlag>(in, builder);
         if (ok) return true;
         if (builder.TooDeep()) {
-            failure = JsonParseFailure{"nested deeper than " + std::to_string(maxDepth) + " levels", ok.Offset(), true};
+            failure = JsonParseFailure{"nested deeper than " + std::to_string(maxDepth) + " levels", ok.Offset(), true, {}};
         } else {
             std::string reason = rapidjson::GetParseError_En(ok.Code());
             failure = JsonParseFailure{"not JSON: " + reason, ok.Offset(), false, reason};
