@@ -56,7 +56,10 @@ bool LineDecoder::Feed(const char* data, size_t size, MessageBatch& out) {
             p += AsciiRun(p, static_cast<size_t>(lf - p));
             if (p != run) {
                 if (p < end && *p == '\n' && carried_.empty()) {
-                    // A whole message inside this read: no copy through the carried text.
+                    // A whole message inside this read: no copy through the carried
+                    // text, but held to the same bound, so whether a long line is
+                    // refused does not depend on how the stream was cut into reads.
+                    if (static_cast<size_t>(p - run) > maxCarried_) return false;
                     out.Append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
                     ++p;
                     continue;

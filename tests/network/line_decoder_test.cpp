@@ -103,6 +103,15 @@ TEST(LineDecoder, CarriedTextPastTheBoundStopsButKeepsEarlierMessages) {
     EXPECT_TRUE(atBound.fits);
     EXPECT_EQ(atBound.messages, std::vector<std::string>{std::string(10, 'x')});
 
+    // A line past the bound is refused whether it arrives in one read or in
+    // pieces.
+    for (const auto& reads : {std::vector<std::string>{"ok\n" + std::string(11, 'x') + "\n"},
+                              std::vector<std::string>{"ok\n" + std::string(6, 'x'), std::string(5, 'x') + "\n"}}) {
+        auto longLine = FeedAll(reads, 10);
+        EXPECT_FALSE(longLine.fits);
+        EXPECT_EQ(longLine.messages, std::vector<std::string>{"ok"});
+    }
+
     // The bound counts decoded bytes: each invalid byte becomes three.
     EXPECT_FALSE(FeedAll({"\xFF\xFF\xFF\xFF"}, 10).fits);
 }
