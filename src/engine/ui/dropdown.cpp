@@ -7,6 +7,7 @@
 #include "engine/game_object.hpp"
 #include "engine/reference_map.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/component_ref.hpp"
 #include "engine/ui/event_interfaces.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/image.hpp"
@@ -19,16 +20,6 @@ namespace engine {
 
 namespace {
 
-std::weak_ptr<Component> Hold(Component* c) {
-    return c ? std::static_pointer_cast<Component>(c->shared_from_this()) : nullptr;
-}
-
-template <class T>
-T* Held(const std::weak_ptr<Component>& w) {
-    auto c = Alive(w);
-    return c ? static_cast<T*>(c.get()) : nullptr;
-}
-
 // The object behind an open list: it fills the root canvas, draws nothing,
 // and takes the clicks that miss the list (and Escape) to close it.
 class DropdownBlocker : public Cloneable<DropdownBlocker, Graphic>, public IPointerClickHandler {
@@ -37,11 +28,11 @@ public:
     std::weak_ptr<Component> dropdown;
 
     void OnPointerClick(PointerEventData&) override {
-        if (auto* d = Held<Dropdown>(dropdown)) d->Hide();
+        if (auto* d = HeldRef<Dropdown>(dropdown)) d->Hide();
     }
     void Update() override {
         if (!Input::GetKeyDown(KeyCode::Escape)) return;
-        if (auto* d = Held<Dropdown>(dropdown)) {
+        if (auto* d = HeldRef<Dropdown>(dropdown)) {
             d->Hide();
             d->Select();
         }
@@ -105,26 +96,26 @@ void Dropdown::RemapReferences(const ReferenceMap& map) {
     item_image_ = map.Map(item_image_);
 }
 
-RectTransform* Dropdown::templateRect() const { return Held<RectTransform>(template_); }
+RectTransform* Dropdown::templateRect() const { return HeldRef<RectTransform>(template_); }
 // The template itself stays hidden; the list is a copy of it.
 void Dropdown::SetTemplate(RectTransform* rt) {
-    template_ = Hold(rt);
+    template_ = HoldRef(rt);
     if (rt && IsActive()) rt->gameObject()->SetActive(false);
 }
-Text* Dropdown::captionText() const { return Held<Text>(caption_); }
+Text* Dropdown::captionText() const { return HeldRef<Text>(caption_); }
 void Dropdown::SetCaptionText(Text* t) {
-    caption_ = Hold(t);
+    caption_ = HoldRef(t);
     RefreshShownValue();
 }
-Image* Dropdown::captionImage() const { return Held<Image>(caption_image_); }
+Image* Dropdown::captionImage() const { return HeldRef<Image>(caption_image_); }
 void Dropdown::SetCaptionImage(Image* i) {
-    caption_image_ = Hold(i);
+    caption_image_ = HoldRef(i);
     RefreshShownValue();
 }
-Text* Dropdown::itemText() const { return Held<Text>(item_text_); }
-void Dropdown::SetItemText(Text* t) { item_text_ = Hold(t); }
-Image* Dropdown::itemImage() const { return Held<Image>(item_image_); }
-void Dropdown::SetItemImage(Image* i) { item_image_ = Hold(i); }
+Text* Dropdown::itemText() const { return HeldRef<Text>(item_text_); }
+void Dropdown::SetItemText(Text* t) { item_text_ = HoldRef(t); }
+Image* Dropdown::itemImage() const { return HeldRef<Image>(item_image_); }
+void Dropdown::SetItemImage(Image* i) { item_image_ = HoldRef(i); }
 
 void Dropdown::SetOptions(std::vector<OptionData> options) {
     options_ = std::move(options);
@@ -220,7 +211,7 @@ void Dropdown::Show() {
     Toggle* proto = list->GetComponentInChildren<Toggle>(true);
     auto* proto_rt = static_cast<RectTransform*>(proto->transform());
     const float height = proto_rt->rect().height;
-    std::weak_ptr<Component> self = Hold(this);
+    std::weak_ptr<Component> self = HoldRef(this);
     Toggle* chosen = nullptr;
     for (size_t i = 0; i < options_.size(); ++i) {
         auto item = Engine::Instantiate(*proto->gameObject(), proto_rt->parent());
