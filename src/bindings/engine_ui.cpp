@@ -191,6 +191,10 @@ FERLOW_LUA_CLASS(engine::RectMask2D, "Engine.RectMask2D") {
 FERLOW_LUA_CLASS(engine::CanvasGroup, "Engine.CanvasGroup") {
     c.Base<engine::Behaviour>();
     c.Property<&engine::CanvasGroup::alpha, &engine::CanvasGroup::SetAlpha>("alpha");
+    c.Property<&engine::CanvasGroup::interactable, &engine::CanvasGroup::SetInteractable>("interactable");
+    c.Property<&engine::CanvasGroup::blocksRaycasts, &engine::CanvasGroup::SetBlocksRaycasts>("blocksRaycasts");
+    c.Property<&engine::CanvasGroup::ignoreParentGroups, &engine::CanvasGroup::SetIgnoreParentGroups>(
+        "ignoreParentGroups");
 }
 
 FERLOW_LUA_CLASS(Graphic, "Engine.Graphic") {

@@ -1,7 +1,10 @@
 // The UI kit's controls for scripts, under "Engine.": Slider, Scrollbar,
 // InputField, Dropdown and their number and text events. Events are held as in engine_ui.cpp (engine_ui_support.hpp).
 #include "bindings/engine_ui_support.hpp"
+#include "engine/exceptions.hpp"
 #include "engine/ui/dropdown.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/sprite.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -94,6 +97,9 @@ FERLOW_LUA_CLASS(Dropdown, "Engine.Dropdown") {
     c.Base<engine::Selectable>();
     c.Property<&Dropdown::templateRect, &Dropdown::SetTemplate>("template");
     c.Property<&Dropdown::captionText, &Dropdown::SetCaptionText>("captionText");
+    c.Property<&Dropdown::captionImage, &Dropdown::SetCaptionImage>("captionImage");
+    c.Property<&Dropdown::itemText, &Dropdown::SetItemText>("itemText");
+    c.Property<&Dropdown::itemImage, &Dropdown::SetItemImage>("itemImage");
     // Options cross as a list of their texts.
     c.Property<[](const Dropdown& d) {
                    std::vector<std::string> out;
@@ -102,10 +108,28 @@ FERLOW_LUA_CLASS(Dropdown, "Engine.Dropdown") {
                },
                [](Dropdown& d, const std::vector<std::string>& texts) {
                    std::vector<Dropdown::OptionData> options;
-                   for (const auto& t : texts) options.push_back({t});
+                   for (const auto& t : texts) options.push_back({t, nullptr});
                    d.SetOptions(std::move(options));
                }>("options");
     c.Method<&Dropdown::AddOptions>("AddOptions");
+    c.Method<[](Dropdown& d, std::string text, std::shared_ptr<engine::Sprite> image) {
+        d.AddOption(std::move(text), std::move(image));
+    }>("AddOption");
+    // Option sprites by index from 0, as `value` counts.
+    c.Method<[](const Dropdown& d, int index) -> std::shared_ptr<engine::Sprite> {
+        if (index < 0 || static_cast<size_t>(index) >= d.options().size()) return nullptr;
+        return d.options()[static_cast<size_t>(index)].image;
+    }>("GetOptionImage");
+    c.Method<[](Dropdown& d, int index, std::shared_ptr<engine::Sprite> image) {
+        if (index < 0 || static_cast<size_t>(index) >= d.options().size())
+            throw engine::ArgumentOutOfRangeException(
+                "Index was out of range. Must be non-negative and less than the number of options. (Parameter 'index')");
+        auto options = d.options();
+        options[static_cast<size_t>(index)].image = std::move(image);
+        d.SetOptions(std::move(options));
+    }>("SetOptionImage");
+    c.Property<&Dropdown::blocker>("blocker");
+    c.Property<&Dropdown::list>("list");
     c.Method<&Dropdown::ClearOptions>("ClearOptions");
     c.Property<&Dropdown::value, &Dropdown::SetValue>("value");
     c.Method<&Dropdown::SetValueWithoutNotify>("SetValueWithoutNotify");

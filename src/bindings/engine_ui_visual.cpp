@@ -80,6 +80,7 @@ FERLOW_LUA_CLASS(RawImage, "Engine.RawImage") {
 FERLOW_LUA_CLASS(Mask, "Engine.Mask") {
     c.Base<engine::Behaviour>();
     c.Property<&Mask::showMaskGraphic, &Mask::SetShowMaskGraphic>("showMaskGraphic");
+    c.Property<&Mask::alphaHitThreshold, &Mask::SetAlphaHitThreshold>("alphaHitThreshold");
     c.Property<&Mask::graphic>("graphic");
     c.Method<&Mask::MaskEnabled>("MaskEnabled");
 }

@@ -73,6 +73,9 @@ public:
     // a walk over a tree can carry that answer down from parent to child and
     // asks again only when something changed under it.
     static void NoteTreeChange() { ++tree_changes_; }
+    // How many such changes there were: caches of answers that depend on the
+    // tree compare it.
+    static unsigned long TreeChanges() { return tree_changes_; }
     size_t UpdateCount() const { return update_list_.size(); }
 
 private:

@@ -1,6 +1,7 @@
 -- The UI kit from Lua: a column laid out by a vertical group, a slider and a
 -- text field driven through injected pointer, keys and text, their events
--- reaching Lua listeners.
+-- reaching Lua listeners; a canvas group locking the slider; a dropdown with
+-- option sprites closed by its blocker.
 local testing = require("support.check")
 local check, failure = testing.check, testing.failure
 
@@ -80,3 +81,51 @@ check(submitted == "id:用户名ab" and not field.isFocused, "Return submits and
 check(changes == 2, "each change announced once")
 field.contentType = Engine.InputField.Password
 check(field.displayText == "********", "a password shows masked")
+
+-- A canvas group over the slider: locked, then let through to the canvas.
+local group = sliderGo:AddComponent("CanvasGroup")
+group.interactable = false
+check(not slider:IsInteractable() and slider.interactable, "the group locks the slider, whose own flag stays on")
+check(slider.currentSelectionState == 4, "a locked slider shows its disabled state")
+Input.InjectClick(V2(110, 160))
+host.frames(1)
+check(slider.value == 4, "a locked slider ignores the pointer")
+group.interactable = true
+group.blocksRaycasts = false
+Input.InjectClick(V2(110, 160))
+host.frames(1)
+check(slider.value == 4, "a group that does not block raycasts lets the pointer through")
+group.ignoreParentGroups = true
+group.blocksRaycasts = true
+Input.InjectClick(V2(110, 160))
+host.frames(1)
+check(slider.value == 9 and group.ignoreParentGroups, "an unlocked, blocking group lets the slider take the press")
+
+-- A dropdown whose second option has a sprite, and its blocker.
+local dropGo = uiObject("Dropdown", canvasRt, 200, 20, 100, 20)
+dropGo:AddComponent("Image")
+local captionIcon = uiObject("CaptionIcon", dropGo.transform, 80, 0, 20, 20):AddComponent("Image")
+local templateGo = uiObject("Template", dropGo.transform, 0, -40, 100, 40)
+local itemGo = uiObject("Item", templateGo.transform, 0, 20, 100, 20)
+itemGo:AddComponent("Image")
+itemGo:AddComponent("Toggle")
+uiObject("Label", itemGo.transform, 0, 0, 80, 20):AddComponent("Text")
+local drop = dropGo:AddComponent("Dropdown")
+drop.template = templateGo:GetComponent("RectTransform")
+drop.captionImage = captionIcon
+local picture = Engine.Png.Load("../data/ui_visual_sprite_modes.png")
+local star = Engine.Sprite.Create(picture, Engine.Rect(0, 0, 8, 8))
+drop:AddOption("Plain")
+drop:AddOption("Star", star)
+check(drop:GetOptionImage(1) == star and drop:GetOptionImage(0) == nil, "option sprites by index")
+check(not captionIcon.enabled, "the caption image hides for an option without a sprite")
+drop.value = 1
+check(captionIcon.sprite == star and captionIcon.enabled, "the caption shows the chosen option's sprite")
+check(failure(function() drop:SetOptionImage(5, star) end):find("ArgumentOutOfRangeException", 1, true),
+      "an option index out of range is refused")
+drop:Show()
+host.frames(1)
+check(drop.isExpanded and drop.blocker ~= nil, "the open list has a blocker")
+Input.InjectClick(V2(10, 190))
+host.frames(1)
+check(not drop.isExpanded and drop.blocker == nil and drop.value == 1, "a click outside closes the list unchanged")

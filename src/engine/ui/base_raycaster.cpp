@@ -1,10 +1,14 @@
 #include "engine/ui/base_raycaster.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/game_object.hpp"
+#include "engine/transform.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/canvas_group.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/mask.hpp"
 #include "engine/ui/rect_mask_2d.hpp"
 
 namespace engine {
@@ -34,6 +38,39 @@ void BaseRaycaster::OnDisable() {
     });
 }
 
+namespace {
+// Whether the graphic masks above an object let a pointer position through
+// to it (see Mask::PassesHit); each object is looked up once per raycast.
+class MaskHits {
+public:
+    explicit MaskHits(Vector2 position) : position_(position) {}
+    bool Passes(const Graphic& g) {
+        if (Mask::ActiveCount() == 0) return true;
+        const auto* maskable = dynamic_cast<const MaskableGraphic*>(&g);
+        if (!maskable || !maskable->maskable) return true;
+        const Transform* parent = g.transform() ? g.transform()->parent() : nullptr;
+        return Below(parent ? parent->gameObject() : nullptr);
+    }
+
+private:
+    // Whether the position passes the masks on `go` and above it.
+    bool Below(const GameObject* go) {
+        if (!go) return true;
+        if (auto it = passes_.find(go); it != passes_.end()) return it->second;
+        const Transform* parent = go->transform() ? go->transform()->parent() : nullptr;
+        bool pass = Below(parent ? parent->gameObject() : nullptr);
+        if (pass)
+            if (const Mask* mask = go->GetComponent<Mask>(); mask && mask->MaskEnabled())
+                pass = mask->PassesHit(position_);
+        passes_.emplace(go, pass);
+        return pass;
+    }
+
+    Vector2 position_;
+    std::unordered_map<const GameObject*, bool> passes_;
+};
+}  // namespace
+
 int GraphicRaycaster::sortOrderPriority() const {
     auto* c = GetComponent<Canvas>();
     return c ? c->sortingOrder : 0;
@@ -44,6 +81,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     if (!canvas || !canvas->isActiveAndEnabled()) return;
     std::vector<RaycastResult> hits;
     ClipResolver clips;
+    MaskHits masks(eventData.position);
+    const bool groups = CanvasGroup::ActiveCount() > 0;
     int depth = 0;
     for (Graphic* g : gameObject()->GetComponentsInChildren<Graphic>()) {
         ++depth;
@@ -51,6 +90,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         if (!g->Raycast(eventData.position)) continue;
         // A graphic a mask hides where the pointer is cannot be hit there.
         if (auto clip = clips.ClipOf(*g); clip && !clip->Contains(eventData.position)) continue;
+        if (!masks.Passes(*g)) continue;
+        if (groups && !CanvasGroup::StateOf(g->gameObject()).blocksRaycasts) continue;
         RaycastResult r;
         r.gameObject = g->gameObject()->SharedFromThis();
         r.module = this;

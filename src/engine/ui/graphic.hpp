@@ -54,6 +54,10 @@ public:
 
     // Whether a screen point (pixels, y up) hits this graphic for raycasts.
     virtual bool Raycast(Vector2 screenPoint) const;
+    // The opacity drawn at a screen point (0..1): the built mesh's vertex
+    // alpha there times its texture's alpha at the nearest texel, times the
+    // tint's alpha; where triangles overlap, the largest. 0 off the mesh.
+    float AlphaAt(Vector2 screenPoint) const;
     // The closest canvas at or above this object.
     Canvas* canvas() const;
 

@@ -6,6 +6,7 @@
 #include "engine/reference_map.hpp"
 #include "engine/time.hpp"
 #include "engine/ui/clipboard.hpp"
+#include "engine/ui/component_ref.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -23,14 +24,6 @@ std::string Encode(const std::u32string& s) {
     std::string out;
     for (char32_t c : s) AppendUtf8(out, c);
     return out;
-}
-std::weak_ptr<Component> Hold(Component* c) {
-    return c ? std::static_pointer_cast<Component>(c->shared_from_this()) : nullptr;
-}
-template <class T>
-T* Get(const std::weak_ptr<Component>& w) {
-    auto c = Alive(w);
-    return c ? static_cast<T*>(c.get()) : nullptr;
 }
 bool Digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool Letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
@@ -52,24 +45,24 @@ void InputField::RemapReferences(const ReferenceMap& map) {
     selection_rect_ = map.Map(selection_rect_);
 }
 
-Text* InputField::textComponent() const { return Get<Text>(text_component_); }
+Text* InputField::textComponent() const { return HeldRef<Text>(text_component_); }
 void InputField::SetTextComponent(Text* t) {
-    text_component_ = Hold(t);
+    text_component_ = HoldRef(t);
     UpdateLabel();
 }
-Graphic* InputField::placeholder() const { return Get<Graphic>(placeholder_); }
+Graphic* InputField::placeholder() const { return HeldRef<Graphic>(placeholder_); }
 void InputField::SetPlaceholder(Graphic* g) {
-    placeholder_ = Hold(g);
+    placeholder_ = HoldRef(g);
     UpdateLabel();
 }
-RectTransform* InputField::caretRect() const { return Get<RectTransform>(caret_rect_); }
+RectTransform* InputField::caretRect() const { return HeldRef<RectTransform>(caret_rect_); }
 void InputField::SetCaretRect(RectTransform* rt) {
-    caret_rect_ = Hold(rt);
+    caret_rect_ = HoldRef(rt);
     UpdateCaret();
 }
-RectTransform* InputField::selectionRect() const { return Get<RectTransform>(selection_rect_); }
+RectTransform* InputField::selectionRect() const { return HeldRef<RectTransform>(selection_rect_); }
 void InputField::SetSelectionRect(RectTransform* rt) {
-    selection_rect_ = Hold(rt);
+    selection_rect_ = HoldRef(rt);
     UpdateCaret();
 }
 

@@ -33,6 +33,14 @@ Graphic* Mask::graphic() const {
     return g && g->isActiveAndEnabled() ? g : nullptr;
 }
 
+bool Mask::PassesHit(Vector2 screenPoint) const {
+    if (alpha_hit_threshold_ <= 0) return true;
+    const Graphic* g = graphic();
+    if (!g) return true;
+    const float alpha = g->AlphaAt(screenPoint);
+    return alpha > 0 && alpha >= alpha_hit_threshold_;
+}
+
 bool Mask::MaskEnabled() const { return isActiveAndEnabled() && graphic() != nullptr; }
 
 }  // namespace engine

@@ -144,13 +144,31 @@ void RegisterUiComponents() {
         f.Ref("targetGraphic", d.target_graphic_);
         f.Ref("template", d.template_);
         f.Ref("captionText", d.caption_);
-        // "options": one option per line.
-        std::string all = f.String("options");
-        for (size_t start = 0; start < all.size();) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos) end = all.size();
-            d.options_.push_back({all.substr(start, end - start)});
-            start = end + 1;
+        f.Ref("captionImage", d.caption_image_);
+        f.Ref("itemText", d.item_text_);
+        f.Ref("itemImage", d.item_image_);
+        // "options": one option per line; "optionImages": the sprite of each
+        // line's option, "ATLAS#NAME" or an empty line for none.
+        auto lines = [](const std::string& all) {
+            std::vector<std::string> out;
+            for (size_t start = 0; start < all.size();) {
+                size_t end = all.find('\n', start);
+                if (end == std::string::npos) end = all.size();
+                out.push_back(all.substr(start, end - start));
+                start = end + 1;
+            }
+            return out;
+        };
+        for (auto& text : lines(f.String("options"))) d.options_.push_back({std::move(text), nullptr});
+        const auto images = lines(f.String("optionImages"));
+        if (images.size() > d.options_.size())
+            f.Fail("optionImages", "more lines (" + std::to_string(images.size()) + ") than options (" +
+                                       std::to_string(d.options_.size()) + ")");
+        for (size_t i = 0; i < images.size(); ++i) {
+            if (images[i].empty()) continue;
+            d.options_[i].image = SpriteLookup::Find(images[i]);
+            if (!d.options_[i].image)
+                f.Fail("optionImages", "no sprite '" + images[i] + "' (expected \"ATLAS#NAME\" of a loadable sprite atlas)");
         }
         d.SetValueWithoutNotify(f.Int("value", 0));
     });
@@ -179,7 +197,12 @@ void RegisterUiComponents() {
     });
     r.Register<GraphicRaycaster>("GraphicRaycaster");
     r.Register<RectMask2D>("RectMask2D");
-    r.Register<CanvasGroup>("CanvasGroup", [](CanvasGroup& g, const SerializedFields& f) { g.SetAlpha(f.Float("alpha", 1)); });
+    r.Register<CanvasGroup>("CanvasGroup", [](CanvasGroup& g, const SerializedFields& f) {
+        g.SetAlpha(f.Float("alpha", 1));
+        g.SetInteractable(f.Bool("interactable", true));
+        g.SetBlocksRaycasts(f.Bool("blocksRaycasts", true));
+        g.SetIgnoreParentGroups(f.Bool("ignoreParentGroups", false));
+    });
     r.Register<Image>("Image", [](Image& i, const SerializedFields& f) {
         ReadGraphic(i, f);
         i.maskable = f.Bool("maskable", true);
@@ -207,6 +230,7 @@ void RegisterUiComponents() {
     });
     r.Register<Mask>("Mask", [](Mask& m, const SerializedFields& f) {
         m.SetShowMaskGraphic(f.Bool("showMaskGraphic", true));
+        m.SetAlphaHitThreshold(f.Float("alphaHitThreshold", 0.5f));
     });
     auto readShadow = [](Shadow& s, const SerializedFields& f) {
         s.SetEffectColor(f.ColorValue("effectColor", {0, 0, 0, 0.5f}));

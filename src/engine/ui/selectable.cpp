@@ -2,6 +2,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/reference_map.hpp"
+#include "engine/ui/canvas_group.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -37,12 +38,14 @@ void Selectable::SetTargetGraphic(Graphic* g) {
 void Selectable::SetInteractable(bool v) {
     if (v == interactable_) return;
     interactable_ = v;
-    if (!v) {
-        pointer_down_ = false;
-        if (auto* es = EventSystem::current(); es && es->currentSelectedGameObject() == gameObject() && !es->alreadySelecting())
-            es->SetSelectedGameObject(nullptr);
-    }
+    if (!v) LoseInteraction();
     EvaluateAndTransition();
+}
+
+void Selectable::LoseInteraction() {
+    pointer_down_ = false;
+    if (auto* es = EventSystem::current(); es && es->currentSelectedGameObject() == gameObject() && !es->alreadySelecting())
+        es->SetSelectedGameObject(nullptr);
 }
 
 void Selectable::SetColors(const ColorBlock& c) {
@@ -50,16 +53,58 @@ void Selectable::SetColors(const ColorBlock& c) {
     EvaluateAndTransition();
 }
 
-bool Selectable::IsInteractable() const { return interactable_; }
+bool Selectable::IsInteractable() const { return interactable_ && GroupsAllowInteraction(); }
+
+bool Selectable::GroupsAllowInteraction() const {
+    if (CanvasGroup::ActiveCount() == 0) return true;
+    const unsigned long tree = Engine::TreeChanges(), groups = CanvasGroup::Changes();
+    if (tree != groups_tree_stamp_ || groups != groups_change_stamp_) {
+        groups_allow_ = CanvasGroup::StateOf(gameObject()).interactable;
+        groups_tree_stamp_ = tree;
+        groups_change_stamp_ = groups;
+    }
+    return groups_allow_;
+}
+
+namespace {
+// The enabled selectables, for the refresh after a group change.
+std::vector<std::weak_ptr<Component>>& Enabled() {
+    static std::vector<std::weak_ptr<Component>> list;
+    return list;
+}
+}  // namespace
+
+void Selectable::RefreshGroupStates() {
+    // Held strongly: losing the selection runs scripts, which may destroy
+    // or enable selectables.
+    std::vector<std::shared_ptr<Component>> all;
+    std::erase_if(Enabled(), [](auto& w) { return !Alive(w); });
+    for (auto& w : Enabled()) all.push_back(Alive(w));
+    for (auto& c : all) {
+        auto* s = static_cast<Selectable*>(c.get());
+        if (!s->IsActive()) continue;
+        if (static_cast<int>(s->currentSelectionState()) == s->shown_state_) continue;
+        if (!s->IsInteractable()) s->LoseInteraction();
+        s->EvaluateAndTransition();
+    }
+}
 
 void Selectable::Awake() {
     if (!targetGraphic())
         if (auto* g = GetComponent<Graphic>()) target_graphic_ = std::static_pointer_cast<Component>(g->shared_from_this());
 }
 
-void Selectable::OnEnable() { EvaluateAndTransition(); }
+void Selectable::OnEnable() {
+    Enabled().push_back(std::static_pointer_cast<Component>(shared_from_this()));
+    EvaluateAndTransition();
+}
 
 void Selectable::OnDisable() {
+    std::erase_if(Enabled(), [this](auto& w) {
+        auto p = w.lock();
+        return !p || p.get() == this;
+    });
+    shown_state_ = -1;
     pointer_inside_ = pointer_down_ = has_selection_ = false;
     if (auto* g = targetGraphic()) g->CrossFadeColor(Color::white(), 0, true, true);
 }
@@ -73,11 +118,14 @@ SelectionState Selectable::currentSelectionState() const {
 }
 
 void Selectable::EvaluateAndTransition() {
-    if (!IsActive() || transition != Transition::ColorTint) return;
+    if (!IsActive()) return;
+    const SelectionState state = currentSelectionState();
+    shown_state_ = static_cast<int>(state);
+    if (transition != Transition::ColorTint) return;
     Graphic* g = targetGraphic();
     if (!g) return;
     Color c;
-    switch (currentSelectionState()) {
+    switch (state) {
         case SelectionState::Normal: c = colors_.normalColor; break;
         case SelectionState::Highlighted: c = colors_.highlightedColor; break;
         case SelectionState::Pressed: c = colors_.pressedColor; break;

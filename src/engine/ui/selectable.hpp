@@ -3,7 +3,8 @@
 // tinting their target graphic with the colour of their state (normal,
 // highlighted under the pointer, pressed, selected, disabled), times the
 // colour multiplier. The tint lies over the graphic's own colour, which it
-// leaves unchanged.
+// leaves unchanged. A control is interactable when its own flag is on and
+// every canvas group that has a say over it allows interaction.
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     void SetColors(const ColorBlock& c);
     Transition transition = Transition::ColorTint;
 
+    // The own flag and the canvas groups above (see CanvasGroup).
     bool IsInteractable() const;
     // Makes this the event system's selected object.
     virtual void Select();
@@ -69,6 +71,10 @@ public:
     Selectable* FindSelectableOnDown() const;
     // The active and enabled selectables of the current engine, in hierarchy order.
     static std::vector<Selectable*> allSelectables();
+    // Brings every enabled selectable whose state changed with its canvas
+    // groups up to date: the disabled colours shown, a press dropped, the
+    // selection given up when it can no longer interact.
+    static void RefreshGroupStates();
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;
@@ -86,15 +92,27 @@ protected:
     // Applies the colour of the current state to the target graphic.
     void EvaluateAndTransition();
     Selectable* FindSelectable(Vector2 dir) const;
+    // Interaction was turned off (its own flag or a group): drops the press
+    // and the selection.
+    virtual void LoseInteraction();
 
 private:
     friend void RegisterUiComponents();
+    bool GroupsAllowInteraction() const;
+
     bool interactable_ = true;
     std::weak_ptr<Component> target_graphic_;
     ColorBlock colors_;
     bool pointer_inside_ = false;
     bool pointer_down_ = false;
     bool has_selection_ = false;
+    // The state whose colour was applied last (-1: none yet).
+    int shown_state_ = -1;
+    // The groups' answer, with the counts of tree and group changes it was
+    // found at.
+    mutable bool groups_allow_ = true;
+    mutable unsigned long groups_tree_stamp_ = ~0ul;
+    mutable unsigned long groups_change_stamp_ = ~0ul;
 };
 
 }  // namespace engine

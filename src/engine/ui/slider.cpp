@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/reference_map.hpp"
+#include "engine/ui/component_ref.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine {
@@ -18,26 +19,16 @@ void Slider::RemapReferences(const ReferenceMap& map) {
     handle_rect_ = map.Map(handle_rect_);
 }
 
-namespace {
-RectTransform* RectOf(const std::weak_ptr<Component>& w) {
-    auto c = Alive(w);
-    return c ? static_cast<RectTransform*>(c.get()) : nullptr;
-}
-std::weak_ptr<Component> Hold(RectTransform* rt) {
-    return rt ? std::static_pointer_cast<Component>(rt->shared_from_this()) : nullptr;
-}
-}  // namespace
-
-RectTransform* Slider::fillRect() const { return RectOf(fill_rect_); }
-RectTransform* Slider::handleRect() const { return RectOf(handle_rect_); }
+RectTransform* Slider::fillRect() const { return HeldRef<RectTransform>(fill_rect_); }
+RectTransform* Slider::handleRect() const { return HeldRef<RectTransform>(handle_rect_); }
 
 void Slider::SetFillRect(RectTransform* rt) {
-    fill_rect_ = Hold(rt);
+    fill_rect_ = HoldRef(rt);
     UpdateVisuals();
 }
 
 void Slider::SetHandleRect(RectTransform* rt) {
-    handle_rect_ = Hold(rt);
+    handle_rect_ = HoldRef(rt);
     UpdateVisuals();
 }
 

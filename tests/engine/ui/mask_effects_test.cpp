@@ -60,6 +60,48 @@ TEST_F(MaskEffectsTest, TheMaskGraphicsAlphaScalesWhatItMasks) {
     EXPECT_EQ(half.g, 0);
 }
 
+TEST_F(MaskEffectsTest, WhatAMaskHoldsIsHitOnlyWhereTheMaskIsDrawnOpaqueEnough) {
+    DiscMask(20, 20, 64);  // a disc of radius 32 about (52, 52)
+    auto* image = mask->gameObject()->GetComponent<engine::Image>();
+    auto* content = mask->gameObject()->transform()->GetChild(0)->gameObject();
+    eng->Step();
+    // The topmost object hit at a canvas point, or null.
+    auto top = [this](float x, float y) -> engine::GameObject* {
+        engine::PointerEventData data(events);
+        data.position = {x, y};
+        std::vector<engine::RaycastResult> hits;
+        events->RaycastAll(data, hits);
+        return hits.empty() ? nullptr : hits.front().gameObject.lock().get();
+    };
+    struct Case {
+        const char* what;
+        float threshold, maskAlpha, fill;
+        float x, y;
+        bool contentHit;
+    };
+    const Case cases[] = {
+        {"the disc's middle", 0.5f, 1, 1, 52, 52, true},
+        {"a transparent corner of the sprite", 0.5f, 1, 1, 22, 22, false},
+        {"a corner with the threshold off: the rectangle alone", 0, 1, 1, 22, 22, true},
+        {"the middle of a mask drawn at 30 %", 0.5f, 0.3f, 1, 52, 52, false},
+        {"the same with a threshold below 30 %", 0.25f, 0.3f, 1, 52, 52, true},
+        // Clockwise from the bottom, half a turn fills the left half.
+        {"inside the sprite but outside a half radial fill", 0.5f, 1, 0.5f, 64, 52, false},
+        {"inside the half radial fill", 0.5f, 1, 0.5f, 40, 52, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mask->SetAlphaHitThreshold(c.threshold);
+        image->SetColor({1, 1, 1, c.maskAlpha});
+        image->SetType(c.fill < 1 ? engine::ImageType::Filled : engine::ImageType::Simple);
+        image->SetFillAmount(c.fill);
+        eng->Step();
+        engine::GameObject* hit = top(c.x, c.y);
+        EXPECT_EQ(hit == content, c.contentHit);
+        EXPECT_TRUE(hit) << "the mask's own graphic still takes the hit in its rectangle";
+    }
+}
+
 TEST_F(MaskEffectsTest, ADisabledMaskOrOneWithoutAGraphicHidesNothing) {
     DiscMask(20, 20, 64);
     mask->SetEnabled(false);

@@ -1,11 +1,17 @@
-// Whole frames of the image kinds, masks and mesh effects, compared with
-// reference PNG files (tests/data/ui_visual_*.png). After a deliberate
-// rendering change: FERLOW_UPDATE_REFERENCE=1, then look at the new images.
+// Whole frames of the image kinds, masks and mesh effects, and one template
+// at three screen sizes, compared with reference PNG files
+// (tests/data/ui_visual_*.png). After a deliberate rendering change:
+// FERLOW_UPDATE_REFERENCE=1, then look at the new images.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "engine/component_registry.hpp"
+#include "engine/object_tree.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/ui/canvas_scaler.hpp"
+#include "engine/ui/register_ui_components.hpp"
+#include "engine/ui/sprite_atlas.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/mask.hpp"
@@ -150,6 +156,84 @@ TEST_F(VisualReferenceTest, AMaskShapedLikeADisc) {
     auto* bar = Add("bar", -10, 20, 76, 16, shown->gameObject());  // wider than the disc: cut at its rim
     bar->AddComponent<engine::Image>()->SetColor({1, 0.5f, 0.2f, 1});
     Check("mask", 136, 64);
+}
+
+// A game screen in reference units of 1280 x 720, matching width and height
+// equally: a top bar of tabs laid out in a row, a menu column in the middle
+// (its last row locked by a canvas group), a health bar, a radial cool-down
+// and an action button with a shadow, each pinned to its own edge or corner.
+const char* kHudTemplate = R"({"name": "Hud", "components": [
+  {"type": "RectTransform"}, {"type": "Canvas"},
+  {"type": "CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": {"x": 1280, "y": 720}, "matchWidthOrHeight": 0.5}}],
+ "children": [
+  {"name": "Background", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": {"x": 0, "y": 0}, "anchorMax": {"x": 1, "y": 1}, "sizeDelta": {"x": 0, "y": 0}}},
+    {"type": "Image", "fields": {"color": {"r": 0.12, "g": 0.14, "b": 0.2, "a": 1}}}]},
+  {"name": "TopBar", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": {"x": 0, "y": 1}, "anchorMax": {"x": 1, "y": 1}, "pivot": {"x": 0.5, "y": 1}, "sizeDelta": {"x": 0, "y": 90}}},
+    {"type": "Image", "fields": {"sprite": "ui#panel", "type": 1}},
+    {"type": "HorizontalLayoutGroup", "fields": {"paddingLeft": 16, "paddingRight": 16, "paddingTop": 14, "paddingBottom": 14, "spacing": 12, "childAlignment": 4}}],
+   "children": [
+    {"name": "Tab1", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "ui#button", "type": 1}}, {"type": "Button"}]},
+    {"name": "Tab2", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "ui#button", "type": 1}}, {"type": "Button"},
+      {"type": "LayoutElement", "fields": {"flexibleWidth": 2}}]},
+    {"name": "Tab3", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "ui#button", "type": 1}}, {"type": "Button"}]}]},
+  {"name": "Menu", "components": [
+    {"type": "RectTransform", "fields": {"sizeDelta": {"x": 420, "y": 300}}},
+    {"type": "Image", "fields": {"sprite": "ui#panel", "type": 1}},
+    {"type": "VerticalLayoutGroup", "fields": {"paddingLeft": 24, "paddingRight": 24, "paddingTop": 24, "paddingBottom": 24, "spacing": 14,
+      "childAlignment": 1, "childForceExpandHeight": false}}],
+   "children": [
+    {"name": "Play", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "ui#button", "type": 1}}, {"type": "Button"},
+      {"type": "LayoutElement", "fields": {"preferredHeight": 64}}]},
+    {"name": "Settings", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "ui#button", "type": 1}}, {"type": "Button"},
+      {"type": "LayoutElement", "fields": {"preferredHeight": 64}}]},
+    {"name": "Shop", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "ui#button", "type": 1}}, {"type": "Button"},
+      {"type": "LayoutElement", "fields": {"preferredHeight": 64}}, {"type": "CanvasGroup", "fields": {"interactable": false}}]}]},
+  {"name": "HealthTrack", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": {"x": 0, "y": 1}, "anchorMax": {"x": 0, "y": 1}, "pivot": {"x": 0, "y": 1}, "sizeDelta": {"x": 320, "y": 28}, "anchoredPosition": {"x": 24, "y": -110}}},
+    {"type": "Image", "fields": {"color": {"r": 0.3, "g": 0.1, "b": 0.1, "a": 1}}}],
+   "children": [
+    {"name": "Health", "components": [
+      {"type": "RectTransform", "fields": {"anchorMin": {"x": 0, "y": 0}, "anchorMax": {"x": 1, "y": 1}, "sizeDelta": {"x": 0, "y": 0}}},
+      {"type": "Image", "fields": {"type": 3, "fillMethod": 0, "fillAmount": 0.7, "color": {"r": 0.9, "g": 0.35, "b": 0.3, "a": 1}}}]}]},
+  {"name": "Cooldown", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": {"x": 0, "y": 0}, "anchorMax": {"x": 0, "y": 0}, "pivot": {"x": 0, "y": 0}, "sizeDelta": {"x": 120, "y": 120}, "anchoredPosition": {"x": 30, "y": 30}}},
+    {"type": "Image", "fields": {"sprite": "ui#disc", "type": 3, "fillMethod": 4, "fillAmount": 0.65, "color": {"r": 0.4, "g": 0.8, "b": 1, "a": 1}}}]},
+  {"name": "Action", "components": [
+    {"type": "RectTransform", "fields": {"anchorMin": {"x": 1, "y": 0}, "anchorMax": {"x": 1, "y": 0}, "pivot": {"x": 1, "y": 0}, "sizeDelta": {"x": 220, "y": 80}, "anchoredPosition": {"x": -30, "y": 30}}},
+    {"type": "Image", "fields": {"sprite": "ui#button", "type": 1}}, {"type": "Button"},
+    {"type": "Shadow", "fields": {"effectDistance": {"x": 5, "y": -5}}}]}]})";
+
+TEST_F(VisualReferenceTest, TheSameTemplateAtThreeScreenSizes) {
+    engine::RegisterEngineComponents();
+    engine::RegisterUiComponents();
+    auto panel = PanelSprite(), disc = ui_test::DiscSprite(64);
+    auto button = ui_test::ButtonSprite();
+    engine::SpriteLookup::SetResolver([&](const std::string& atlas, const std::string& name) -> std::shared_ptr<engine::Sprite> {
+        if (atlas != "ui") return nullptr;
+        return name == "panel" ? panel : name == "disc" ? disc : name == "button" ? button : nullptr;
+    });
+    auto hud = engine::Engine::Instantiate(*engine::ObjectTree::ParseTemplate(kHudTemplate, "hud.prefab"), nullptr);
+    engine::SpriteLookup::SetResolver({});
+    scene->AddRoot(hud);
+    auto* hudCanvas = hud->GetComponent<engine::Canvas>();
+    hudCanvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+    hudCanvas->worldCamera = std::static_pointer_cast<engine::Camera>(camera->shared_from_this());
+    eng->Step();
+    bool rewritten = false;
+    for (auto [w, h] : {std::pair{1280, 720}, {1920, 1080}, {750, 1334}}) {
+        const std::string name = "screen_" + std::to_string(w) + "x" + std::to_string(h);
+        SCOPED_TRACE(name);
+        auto frame = ferlow_test::CapturePng(*camera, w, h, (tmp / (name + ".png")).string(), {0, 0, 0, 1});
+        const std::string reference = "tests/data/ui_visual_" + name + ".png";
+        if (ferlow_test::RewriteReference(*frame, reference)) {
+            rewritten = true;
+            continue;
+        }
+        EXPECT_TRUE(ferlow_test::MatchesReference(*frame, reference));
+    }
+    if (rewritten) GTEST_SKIP() << "references written";
 }
 
 }  // namespace
