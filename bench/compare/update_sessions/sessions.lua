@@ -2,7 +2,8 @@
 -- a downloader of its own stepping through its manifest, download list and
 -- bundles as each result ends. Frames run as host.waitUntil steps them (at most
 -- 1 ms apart while nothing is due), as a host waiting on the network would.
--- Prints "<session>\t<bundles fetched>\t<result>" per session. Usage: ferlow lua sessions.lua BASE PARALLEL FIRST COUNT
+-- Prints "<session>\t<bundles fetched>\t<result>" per session.
+-- Usage: ferlow lua sessions.lua BASE PARALLEL FIRST COUNT
 local base, parallel, first, count = arg[1], tonumber(arg[2]), tonumber(arg[3]), tonumber(arg[4])
 local sessions = {}
 for k = first, first + count - 1 do
