@@ -15,35 +15,20 @@
 # $1 = the bench build dir. Prints benchmark JSON for bench/report.py.
 # Loopback only; every process has a deadline and the driver kills what is left.
 set -euo pipefail
-build=${1:?bench build dir}
-ferlow="$build/src/host/ferlow"
-[ -x "$ferlow" ] || { echo "no ferlow at $ferlow" >&2; exit 2; }
-nginx=/usr/sbin/nginx
-[ -x "$nginx" ] || { echo "nginx missing (Debian nginx-light)" >&2; exit 2; }
+source "$(dirname "$0")/../compare_lib.sh"
+ferlow_and_nginx "${1:?bench build dir}"
 here=$(cd "$(dirname "$0")" && pwd)
 sessions=${FERLOW_BENCH_SESSIONS:-200}
 processes=${FERLOW_BENCH_PROCESSES:-10}
 bundles=${FERLOW_BENCH_BUNDLES:-50}
 parallel=${FERLOW_BENCH_PARALLEL:-8}
 rounds=${FERLOW_BENCH_ROUNDS:-3}
-work=$(mktemp -d)
-nginx_pid=""
-cleanup() {
-  if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/www" "$work/nginx"
+nginx_work
 python3 "$here/update_sessions/content.py" "$work/www" "$bundles" "$sessions"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-{
-  [ "$(id -u)" = 0 ] && echo "user root;"  # a root master's workers could not read the private folder otherwise
-  cat <<CONF
+base="http://127.0.0.1:$port/"
+start_nginx "$(cat <<CONF
 worker_processes 4;
 worker_rlimit_nofile 16384;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
 events { worker_connections 8192; }
 http {
   access_log off;
@@ -57,11 +42,7 @@ http {
   }
 }
 CONF
-} > "$work/nginx/nginx.conf"
-"$nginx" -p "$work/nginx/" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-base="http://127.0.0.1:$port/"
-for _ in $(seq 100); do curl -sf -o /dev/null "${base}s0/b0.bundle" && break; sleep 0.05; done
+)" "${base}s0/b0.bundle"
 
 for k in $(seq 0 $((sessions - 1))); do
   {
