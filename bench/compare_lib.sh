@@ -13,3 +13,41 @@ best_of() {
   done
   echo "$b"
 }
+
+# ferlow_and_nginx BUILD: sets $ferlow (BUILD/src/host/ferlow) and $nginx, or
+# ends the script with status 2 when either is missing.
+ferlow_and_nginx() {
+  ferlow="$1/src/host/ferlow"
+  [ -x "$ferlow" ] || { echo "no ferlow at $ferlow" >&2; exit 2; }
+  nginx=/usr/sbin/nginx
+  [ -x "$nginx" ] || { echo "nginx missing (Debian nginx-light)" >&2; exit 2; }
+}
+
+# nginx_work: makes the temporary folder $work (with www/ and nginx/ in it) and
+# picks a free loopback $port; on exit the nginx that start_nginx started is
+# stopped by its pid and $work is removed.
+nginx_work() {
+  work=$(mktemp -d)
+  nginx_pid=""
+  trap 'if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+  mkdir -p "$work/www" "$work/nginx"
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+}
+
+# start_nginx CONF URL: writes $work/nginx/nginx.conf (the user, pid and error
+# log lines, then CONF: workers, events and http blocks), starts nginx
+# (${nginx:-/usr/sbin/nginx}) in the background and waits at most 5 s until URL
+# answers.
+start_nginx() {
+  {
+    [ "$(id -u)" = 0 ] && echo "user root;"  # a root master's workers could not read the private folder otherwise
+    echo "pid $work/nginx/nginx.pid;"
+    echo "error_log $work/nginx/error.log warn;"
+    printf '%s\n' "$1"
+  } > "$work/nginx/nginx.conf"
+  "${nginx:-/usr/sbin/nginx}" -p "$work/nginx/" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+  nginx_pid=$!
+  for _ in $(seq 100); do curl -sf -o /dev/null "$2" && return 0; sleep 0.05; done
+  echo "nginx did not answer $2" >&2
+  return 1
+}

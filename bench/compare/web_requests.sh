@@ -7,30 +7,14 @@
 # <= 1.3). $1 = the bench build dir. Prints benchmark JSON for bench/report.py.
 set -euo pipefail
 source "$(dirname "$0")/../compare_lib.sh"
-build=${1:?bench build dir}
-ferlow="$build/src/host/ferlow"
-[ -x "$ferlow" ] || { echo "no ferlow at $ferlow" >&2; exit 2; }
-nginx=/usr/sbin/nginx
-[ -x "$nginx" ] || { echo "nginx missing (Debian nginx-light)" >&2; exit 2; }
+ferlow_and_nginx "${1:?bench build dir}"
 total=${FERLOW_BENCH_REQUESTS:-1000}
 parallel=16
-work=$(mktemp -d)
-nginx_pid=""
-cleanup() {
-  if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/www" "$work/nginx"
+nginx_work
 head -c 512 /dev/zero | tr '\0' 's' > "$work/www/small.txt"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-{
-  [ "$(id -u)" = 0 ] && echo "user root;"
-  cat <<CONF
+url="http://127.0.0.1:$port/small.txt"
+start_nginx "$(cat <<CONF
 worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
 events { worker_connections 512; }
 http {
   access_log off;
@@ -38,11 +22,7 @@ http {
   server { listen 127.0.0.1:$port; root $work/www; }
 }
 CONF
-} > "$work/nginx/nginx.conf"
-"$nginx" -p "$work/nginx/" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-url="http://127.0.0.1:$port/small.txt"
-for _ in $(seq 100); do curl -sf -o /dev/null "$url" && break; sleep 0.05; done
+)" "$url"
 
 cat > "$work/ours.lua" <<'LUA'
 local url, total, parallel = arg[1], tonumber(arg[2]), tonumber(arg[3])

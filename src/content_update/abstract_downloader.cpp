@@ -136,6 +136,45 @@ void AbstractDownloader::Demote(const framework::Uri& source) {
 
 double AbstractDownloader::Jitter() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
 
+std::optional<framework::Uri> AbstractDownloader::NextSource(const SourceAttempts& attempts) const {
+    auto untried = [&](const framework::Uri& source) {
+        return std::find(attempts.tried.begin(), attempts.tried.end(), source.OriginalString()) == attempts.tried.end();
+    };
+    if (attempts.pinned) return untried(*attempts.pinned) ? attempts.pinned : std::nullopt;
+    for (const auto& source : BundleSources())
+        if (untried(source)) return source;
+    return std::nullopt;
+}
+
+std::optional<double> AbstractDownloader::AfterFailure(SourceAttempts& attempts, const engine::WebRequest& failed,
+                                                       bool resumed, const std::string& what) {
+    if (IsTransient(failed, resumed)) {
+        Demote(attempts.source);
+        if (attempts.retries >= retry.count) return std::nullopt;
+        const double wait = BackoffSeconds(retry, attempts.retries, failed.GetResponseHeader("Retry-After"), Jitter());
+        ++attempts.retries;
+        if (Log()->IsWarnEnabled())
+            Log()->Warn(fmt::format("Retrying {} in {:.2f} s ({} of {}) after: {}", what, wait, attempts.retries,
+                                    retry.count, failed.Error()));
+        return wait;
+    }
+    // A body that failed its check would fail the same way anywhere.
+    if (failed.Result() == engine::WebRequestResult::DataProcessingError) return std::nullopt;
+    // A final answer from this source (404, say): the next source may have it.
+    attempts.tried.push_back(attempts.source.OriginalString());
+    auto next = NextSource(attempts);
+    if (!next) return std::nullopt;
+    if (Log()->IsWarnEnabled())
+        Log()->Warn(fmt::format("Fetching {} from '{}' after: {}", what, next->OriginalString(), failed.Error()));
+    return 0.0;
+}
+
+const std::shared_ptr<framework::ILog>& AbstractDownloader::Log() const {
+    static const std::shared_ptr<framework::ILog> logger =
+        framework::LogManager::GetLogger("Script.Downloader.AbstractDownloader");
+    return logger;
+}
+
 int64_t AbstractDownloader::GetDownloadSize(const BundleList& bundles) const {
     int64_t bytes = 0;
     const std::string storable = framework::BundleFolders::StorableFolder();
@@ -233,32 +272,48 @@ bool UpdateTextProgress(const engine::WebRequest& request, Progress& progress) {
 }  // namespace
 
 template <class R>
-Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
-                                      long* status) {
+Routine AbstractDownloader::FetchText(std::string relativePath, std::shared_ptr<R> promise, TextFetch& fetch) {
+    // One record for every attempt: watchers keep reading the same object.
     auto progress = std::make_shared<Progress>();
     if (promise) promise->UpdateProgress(progress);
-    ProgressPace pace;
-    (void)pace.Due();  // the first publication was the one above
-    // Released when this frame ends, also when the routine is abandoned:
-    // destroying a running request aborts it.
-    auto request = engine::WebRequest::Get(std::move(address));
-    request->SetStallTimeout(StallTimeout());
-    request->SendWebRequest();
-    while (!request->IsDone()) {
-        if (UpdateTextProgress(*request, *progress) && pace.Due() && promise) promise->UpdateProgress(progress);
-        co_await NextFrame{};
-    }
-    std::string error = request->Error();
-    if (!error.empty()) {
-        if (status) *status = request->ResponseCode();
+    SourceAttempts attempts;
+    attempts.pinned = fetch.pinned;
+    std::optional<framework::Uri> source = NextSource(attempts);
+    for (;;) {
+        attempts.source = fetch.source = *source;
+        progress->SetTotalSize(0);
+        progress->SetCompletedSize(0);
+        ProgressPace pace;
+        (void)pace.Due();  // the attempt's first publication is the one before it
+        // Released when this frame ends, also when the routine is abandoned:
+        // destroying a running request aborts it.
+        auto request = engine::WebRequest::Get(AbsoluteUriOn(*source, relativePath));
+        request->SetStallTimeout(StallTimeout());
+        request->SendWebRequest();
+        while (!request->IsDone()) {
+            if (UpdateTextProgress(*request, *progress) && pace.Due() && promise) promise->UpdateProgress(progress);
+            co_await NextFrame{};
+        }
+        if (request->Error().empty()) {
+            // The final sizes of a body of known size are always published,
+            // whatever the pace held back.
+            if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress) && promise)
+                promise->UpdateProgress(progress);
+            fetch.body = request->Text();
+            co_return;
+        }
+        fetch.status = request->ResponseCode();
+        const std::optional<double> wait = AfterFailure(attempts, *request, false, fmt::format("'{}'", relativePath));
+        if (!wait) {
+            std::string error = request->Error();
+            request.reset();
+            throw engine::Exception(error);
+        }
         request.reset();
-        throw engine::Exception(error);
+        const int64_t retryAt = engine::Clock::Current().MonotonicNanos() + static_cast<int64_t>(*wait * 1e9);
+        while (engine::Clock::Current().MonotonicNanos() < retryAt) co_await NextFrame{};
+        source = NextSource(attempts);  // AfterFailure saw one left
     }
-    // The final sizes of a body of known size are always published, whatever
-    // the pace held back.
-    if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress) && promise)
-        promise->UpdateProgress(progress);
-    body = request->Text();
 }
 
 namespace {
@@ -284,25 +339,29 @@ void AbstractDownloader::SetManifestPublicKey(const std::string& key) {
     manifestPublicKey = key;
 }
 
-Routine AbstractDownloader::CheckSignature(std::string address, const std::string& body, bool required) {
+Routine AbstractDownloader::CheckSignature(framework::Uri source, std::string relativePath, const std::string& body,
+                                           bool required) {
+    const std::string address = AbsoluteUriOn(source, relativePath);
     const std::string sigAddress = address + ".sig";
-    std::string signature;
-    long status = 0;
+    // From the source the text came from: another mirror may hold another
+    // version's signature.
+    TextFetch signature;
+    signature.pinned = source;
     std::string missing;
     try {
         // No progress of its own: watchers keep reading the text's record.
         // (co_await may not stand in a handler, so a failure is judged below.)
-        Routine fetch = FetchText(sigAddress, std::shared_ptr<VersionResult>(), signature, &status);
+        Routine fetch = FetchText(relativePath + ".sig", std::shared_ptr<VersionResult>(), signature);
         co_await std::move(fetch);
     } catch (const std::exception& e) {
         missing = e.what();
     }
     if (!missing.empty()) {
-        if (!required && status == 404) co_return;  // not signed: accepted
+        if (!required && signature.status == 404) co_return;  // not signed: accepted
         throw engine::CryptographicException(
             fmt::format("'{}' is refused: its signature '{}' could not be fetched ({})", address, sigAddress, missing));
     }
-    if (!framework::VerifyDetached(ManifestPublicKey(), body, signature))
+    if (!framework::VerifyDetached(ManifestPublicKey(), body, signature.body))
         throw engine::CryptographicException(fmt::format(
             "'{}' is refused: its signature '{}' does not match it for the configured public key", address, sigAddress));
 }
@@ -310,29 +369,28 @@ Routine AbstractDownloader::CheckSignature(std::string address, const std::strin
 // The nested routines are named before co_await: no temporary with a
 // destructor may sit in a co_await expression (some compilers destroy it twice).
 Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise) {
-    std::string body;
-    const std::string address = GetAbsoluteUri(relativePath);
-    Routine fetch = FetchText(address, promise, body);
+    TextFetch text;
+    Routine fetch = FetchText(relativePath, promise, text);
     co_await std::move(fetch);
     if (!ManifestPublicKey().empty()) {
-        Routine check = CheckSignature(address, body, false);
+        Routine check = CheckSignature(text.source, relativePath, text.body, false);
         co_await std::move(check);
     }
     // Handed over as the bytes arrived: scripts compare version texts themselves.
-    promise->SetResult(std::move(body));
+    promise->SetResult(std::move(text.body));
 }
 
 Routine AbstractDownloader::DoDownloadManifest(std::string relativePath, std::shared_ptr<ManifestResult> promise) {
-    const std::string address = GetAbsoluteUri(relativePath);
-    std::string body;
-    Routine fetch = FetchText(address, promise, body);
+    TextFetch text;
+    Routine fetch = FetchText(relativePath, promise, text);
     co_await std::move(fetch);
     // Checked before the text is even parsed: a forged manifest never exists here.
     if (!ManifestPublicKey().empty()) {
-        Routine check = CheckSignature(address, body, true);
+        Routine check = CheckSignature(text.source, relativePath, text.body, true);
         co_await std::move(check);
     }
-    promise->SetResult(std::make_shared<framework::BundleManifest>(framework::BundleManifest::Parse(body, address)));
+    promise->SetResult(std::make_shared<framework::BundleManifest>(
+        framework::BundleManifest::Parse(text.body, AbsoluteUriOn(text.source, relativePath))));
 }
 
 Routine AbstractDownloader::DoAnalyzeDownloadList(std::shared_ptr<DownloadListResult> promise,

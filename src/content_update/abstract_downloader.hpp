@@ -18,9 +18,20 @@
 
 #include "content_update/i_downloader.hpp"
 #include "content_update/retry_policy.hpp"
+#include "engine/web/web_request.hpp"
+#include "framework/log_factory.hpp"
 #include "framework/routine.hpp"
 
 namespace Script::Downloader {
+
+// One file's way through a downloader's sources: where its attempts went and
+// what they used up.
+struct SourceAttempts {
+    std::optional<framework::Uri> pinned;  // the only source to use (a signature follows its file)
+    framework::Uri source;                 // where the running (or last) attempt went
+    std::vector<std::string> tried;        // sources that failed it for good
+    int retries = 0;                       // retries used after transient failures
+};
 
 class AbstractDownloader : public IDownloader, public std::enable_shared_from_this<AbstractDownloader> {
 public:
@@ -38,16 +49,17 @@ public:
     double StallTimeout() const { return stallTimeout; }
     void SetStallTimeout(double seconds) { stallTimeout = seconds; }
 
-    // Further base addresses holding the same files as BaseUri. A bundle whose
-    // transfer fails is fetched from the next source, and a source that failed
-    // with a transient error is tried last for the rest of this downloader's
-    // life. Each address follows BaseUri's rules (NotSupportedException).
+    // Further base addresses holding the same files as BaseUri. A file (bundle,
+    // version text or manifest) whose fetch fails is fetched from the next
+    // source, and a source that failed with a transient error is tried last for
+    // the rest of this downloader's life. Each address follows BaseUri's rules
+    // (NotSupportedException).
     std::vector<std::string> Mirrors() const;
     void SetMirrors(const std::vector<std::optional<framework::Uri>>& mirrors);
-    // The bundle sources in the order the next transfer tries them.
+    // The sources in the order the next fetch tries them.
     std::vector<framework::Uri> BundleSources() const;
 
-    // Retries of a bundle transfer after transient failures (RetryPolicy).
+    // Retries of a fetch after transient failures (RetryPolicy).
     int RetryCount() const { return retry.count; }
     void SetRetryCount(int count) { retry.count = std::max(0, count); }
     // Seconds before the first retry; each further one waits twice as long.
@@ -99,10 +111,18 @@ protected:
     virtual std::string GetAbsolutePath(const std::string& relativePath) const;
     // GetAbsoluteUri's rules on another base address (a mirror).
     static std::string AbsoluteUriOn(const framework::Uri& base, const std::string& relativePath);
-    // A source that failed transiently goes to the end of BundleSources.
-    void Demote(const framework::Uri& source);
-    // A uniform number in [0, 1) for spreading retries.
-    double Jitter();
+    // The first source that has not failed the file for good, demoted ones
+    // last; none when every source has.
+    std::optional<framework::Uri> NextSource(const SourceAttempts& attempts) const;
+    // After the failed attempt `failed` (from attempts.source): the seconds to
+    // wait before the next attempt, which goes to NextSource (0: at once), or
+    // none when the failure is final. A transient failure demotes its source
+    // and uses a retry; another answer (404, say) sends the file to the next
+    // source at once. `what` names the file in the warning logged.
+    std::optional<double> AfterFailure(SourceAttempts& attempts, const engine::WebRequest& failed, bool resumed,
+                                       const std::string& what);
+    // The logger retries and source changes are reported to.
+    virtual const std::shared_ptr<framework::ILog>& Log() const;
 
     framework::Routine DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise);
     virtual framework::Routine DoDownloadManifest(std::string relativePath, std::shared_ptr<ManifestResult> promise);
@@ -115,18 +135,28 @@ private:
     // Runs `routine` bound to `result`, holding this downloader until it ends.
     template <class R>
     std::shared_ptr<R> Run(framework::Routine routine, std::shared_ptr<R> result);
-    // GETs `address` into memory, publishing a fresh Progress on `promise` at
-    // once and then each frame. Ends with the body in `body`, or throws the
-    // transfer's error text.
-    // With `status`, a failed fetch first stores its HTTP status there. A null
-    // `promise` publishes nothing.
+    struct TextFetch {
+        std::optional<framework::Uri> pinned;  // in: the only source; none: BaseUri, then the mirrors
+        std::string body;                      // out: the body as it arrived
+        framework::Uri source;                 // out: where the body (or the last failure) came from
+        long status = 0;                       // out: the HTTP status of the last failed attempt
+    };
+    // GETs `relativePath` into memory under the retry and mirror rules,
+    // publishing one Progress on `promise` at once and then each frame (a null
+    // `promise` publishes nothing). Ends with `fetch` filled in, or throws the
+    // last attempt's error text.
     template <class R>
-    framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
-                                 long* status = nullptr);
-    // Ends when `body` (fetched from `address`) carries a good signature
-    // "<address>.sig" for ManifestPublicKey, or throws. `required`: a missing
-    // signature is refused too; otherwise only a wrong one.
-    framework::Routine CheckSignature(std::string address, const std::string& body, bool required);
+    framework::Routine FetchText(std::string relativePath, std::shared_ptr<R> promise, TextFetch& fetch);
+    // Ends when `body` (relativePath fetched from `source`) carries a good
+    // signature "<relativePath>.sig" on the same source for ManifestPublicKey,
+    // or throws. `required`: a missing signature is refused too; otherwise
+    // only a wrong one.
+    framework::Routine CheckSignature(framework::Uri source, std::string relativePath, const std::string& body,
+                                      bool required);
+    // A source that failed transiently goes to the end of BundleSources.
+    void Demote(const framework::Uri& source);
+    // A uniform number in [0, 1) for spreading retries.
+    double Jitter();
 
     framework::Uri baseUri;
     int maxTaskCount = 1;

@@ -26,10 +26,8 @@ struct Task {
     framework::BundleInfoPtr info;
     std::unique_ptr<engine::WebRequest> request;
     std::shared_ptr<framework::DownloadFileHandler> handler;
-    framework::Uri source;              // where the running (or last) attempt went
-    std::vector<std::string> tried;     // sources that failed it for good
-    int retries = 0;                    // retries used after transient failures
-    int64_t retryAtNanos = 0;           // waiting until then when there is no request
+    SourceAttempts attempts;
+    int64_t retryAtNanos = 0;  // waiting until then when there is no request
 };
 
 int64_t NowNanos() { return engine::Clock::Current().MonotonicNanos(); }
@@ -77,7 +75,7 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
     // its manifest entry before it takes its name.
     auto start = [&](Task& task, const framework::Uri& source) {
         const auto& info = *task.info;
-        task.source = source;
+        task.attempts.source = source;
         framework::ExpectedContent expected{fmt::format("bundle '{}'", info.FullName()), info.FileSize, info.Hash};
         task.handler = std::make_shared<framework::DownloadFileHandler>(
             framework::BundleFolders::Combine(storable, info.Filename), std::move(expected), true);
@@ -91,41 +89,15 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
         }
         task.request->SendWebRequest();
     };
-    // The first source that has not failed this bundle for good, demoted ones last.
-    auto nextSource = [&](const Task& task) -> std::optional<framework::Uri> {
-        for (const auto& source : BundleSources())
-            if (std::find(task.tried.begin(), task.tried.end(), source.OriginalString()) == task.tried.end())
-                return source;
-        return std::nullopt;
-    };
     // After a failed attempt: true when the task goes on (another source at
-    // once, or a retry after its back-off).
+    // once, or a retry after its back-off; either keeps the slot).
     auto another = [&](Task& task) {
         const bool resumed = task.handler->ResumeOffset() > 0;
-        if (IsTransient(*task.request, resumed)) {
-            Demote(task.source);
-            if (task.retries >= Retry().count) return false;
-            const std::string retryAfter = task.request->GetResponseHeader("Retry-After");
-            const double wait = BackoffSeconds(Retry(), task.retries, retryAfter, Jitter());
-            ++task.retries;
-            if (log()->IsWarnEnabled())
-                log()->Warn(fmt::format("Retrying AssetBundle '{}' in {:.2f} s ({} of {}) after: {}",
-                                        task.info->FullName(), wait, task.retries, Retry().count,
-                                        task.request->Error()));
-            task.retryAtNanos = NowNanos() + static_cast<int64_t>(wait * 1e9);
-            task.request.reset();
-            return true;
-        }
-        if (task.request->Result() == engine::WebRequestResult::DataProcessingError) return false;
-        // A final answer from this source (404, say): the next source may have it.
-        task.tried.push_back(task.source.OriginalString());
-        auto source = nextSource(task);
-        if (!source) return false;
-        if (log()->IsWarnEnabled())
-            log()->Warn(fmt::format("Fetching AssetBundle '{}' from '{}' after: {}", task.info->FullName(),
-                                    source->OriginalString(), task.request->Error()));
+        const std::optional<double> wait =
+            AfterFailure(task.attempts, *task.request, resumed, fmt::format("AssetBundle '{}'", task.info->FullName()));
+        if (!wait) return false;
         task.request.reset();
-        start(task, *source);
+        task.retryAtNanos = NowNanos() + static_cast<int64_t>(*wait * 1e9);
         return true;
     };
 
@@ -140,7 +112,7 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
         }
         tasks.emplace_back();
         tasks.back().info = pending[i];
-        start(tasks.back(), nextSource(tasks.back()).value_or(BaseUri()));
+        start(tasks.back(), NextSource(tasks.back().attempts).value_or(BaseUri()));
 
         // The limit is read afresh at every check: scripts may change it.
         while (static_cast<int>(tasks.size()) >= MaxTaskCount() || (i + 1 == pending.size() && !tasks.empty())) {
@@ -148,7 +120,8 @@ Routine WebRequestDownloader::DoDownloadBundles(std::shared_ptr<DownloadBundlesR
             for (size_t j = tasks.size(); j-- > 0;) {
                 Task& task = tasks[j];
                 if (!task.request) {
-                    if (NowNanos() >= task.retryAtNanos) start(task, nextSource(task).value_or(task.source));
+                    if (NowNanos() >= task.retryAtNanos)
+                        start(task, NextSource(task.attempts).value_or(task.attempts.source));
                     inFlight += task.handler->Written();
                     continue;
                 }

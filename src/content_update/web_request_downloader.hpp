@@ -20,6 +20,7 @@ public:
     static const std::shared_ptr<framework::ILog>& log();
 
 protected:
+    const std::shared_ptr<framework::ILog>& Log() const override { return log(); }
     framework::Routine DoDownloadBundles(std::shared_ptr<DownloadBundlesResult> promise, BundleList bundles) override;
 };
 

@@ -118,9 +118,10 @@ TEST_F(ResilientTransferTest, TransientFailuresAreRetriedOthersFailAtOnce) {
         return r;
     };
     auto cut = content_update_test::CutShort(body, 100);
-    std::vector<Case> cases{{"503", status(503), true}, {"500", status(500), true}, {"408", status(408), true},
-                            {"429", status(429), true}, {"cut", cut, true},         {"404", status(404), false},
-                            {"403", status(403), false}, {"400", status(400), false}};
+    auto stall = content_update_test::Stalled(body, 100);
+    std::vector<Case> cases{{"503", status(503), true},   {"500", status(500), true}, {"408", status(408), true},
+                            {"429", status(429), true},   {"cut", cut, true},         {"stall", stall, true},
+                            {"404", status(404), false},  {"403", status(403), false}, {"400", status(400), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(Storable("b.bundle"));
@@ -133,11 +134,13 @@ TEST_F(ResilientTransferTest, TransientFailuresAreRetriedOthersFailAtOnce) {
         });
         auto d = Make(1, 2);
         d->SetRetryDelay(0);
+        d->SetStallTimeout(0.2);
         const std::string error = Download(d, {InfoFor("b", "b.bundle", body)});
         EXPECT_EQ(error.empty(), c.retried) << error;
         EXPECT_EQ(calls.load(), c.retried ? 2 : 1);
         EXPECT_EQ(fs::exists(Storable("b.bundle")), c.retried);
     }
+    server.ReleaseStalls();
     // Once the retries are spent the failure is final, with its own text.
     server.SetStatus("/always.bundle", 503, "busy");
     auto d = Make(1, 2);
