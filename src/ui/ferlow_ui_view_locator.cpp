@@ -1,5 +1,7 @@
 #include "ui/ferlow_ui_view_locator.hpp"
 
+#include <algorithm>
+
 #include "engine/assets/template_asset.hpp"
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
@@ -23,6 +25,13 @@ std::exception_ptr NotFound(const std::string& name) {
 framework::Routine KeepAlive(std::shared_ptr<const void> owner, framework::Routine load) {
     co_await std::move(load);
     (void)owner;
+}
+
+// The clones every locator handed out, by name; dead ones are dropped as
+// more come. Main thread, as the locators are.
+std::map<std::string, std::vector<std::weak_ptr<engine::GameObject>>>& HandedOut() {
+    static std::map<std::string, std::vector<std::weak_ptr<engine::GameObject>>> clones;
+    return clones;
 }
 
 }  // namespace
@@ -59,12 +68,19 @@ std::shared_ptr<framework::ResourceService> FerlowUIViewLocator::FetchResources(
     return resources;
 }
 
-std::shared_ptr<engine::Component> FerlowUIViewLocator::CloneComponent(const engine::GameObject& tpl,
+std::shared_ptr<engine::Component> FerlowUIViewLocator::CloneComponent(const std::string& name,
+                                                                       const engine::GameObject& tpl,
                                                                        const ComponentKind& kind) {
     auto clone = engine::Engine::Instantiate(tpl);
     clone->SetName(tpl.Name());
     auto found = kind.FindOn(*clone);
-    if (!found) engine::Engine::Destroy(clone.get());
+    if (!found) {
+        engine::Engine::Destroy(clone.get());
+        return nullptr;
+    }
+    auto& handed = HandedOut()[name];
+    std::erase_if(handed, [](const std::weak_ptr<engine::GameObject>& c) { return !engine::Alive(c); });
+    handed.push_back(clone);
     return found;
 }
 
@@ -73,7 +89,7 @@ std::shared_ptr<engine::Component> FerlowUIViewLocator::DoLoadView(const std::st
     auto tpl = FindTemplate(path);
     if (!tpl) tpl = StoreTemplate(path, FetchResources()->LoadAsset(path));
     if (!tpl || !kind.FindOn(*tpl)) return nullptr;
-    return CloneComponent(*tpl, kind);
+    return CloneComponent(path, *tpl, kind);
 }
 
 std::shared_ptr<engine::Component> FerlowUIViewLocator::LoadViewOfKind(const std::string& name,
@@ -136,7 +152,7 @@ framework::Routine FerlowUIViewLocator::DoLoad(ComponentResultPtr promise, std::
         promise->TrySetException(NotFound(name));
         co_return;
     }
-    auto found = CloneComponent(*tpl, kind);
+    auto found = CloneComponent(path, *tpl, kind);
     if (!found) {
         promise->TrySetException(NotFound(name));
         co_return;
@@ -161,6 +177,36 @@ std::vector<std::string> FerlowUIViewLocator::CachedNames() const {
     std::vector<std::string> names;
     names.reserve(templates.size());
     for (const auto& [name, tpl] : templates) names.push_back(name);
+    return names;
+}
+
+}  // namespace Script
+
+namespace Script {
+
+void FerlowUIViewLocator::Forget(const std::string& name) { templates.erase(name); }
+
+std::vector<std::shared_ptr<engine::GameObject>> FerlowUIViewLocator::LiveClones(const std::string& name) {
+    std::vector<std::shared_ptr<engine::GameObject>> live;
+    auto& clones = HandedOut();
+    auto it = clones.find(name);
+    if (it == clones.end()) return live;
+    std::vector<std::weak_ptr<engine::GameObject>> kept;
+    for (const auto& c : it->second)
+        if (auto alive = engine::Alive(c)) {
+            live.push_back(alive);
+            kept.push_back(c);
+        }
+    it->second = std::move(kept);
+    if (it->second.empty()) clones.erase(it);
+    return live;
+}
+
+std::vector<std::string> FerlowUIViewLocator::NamesWithLiveClones() {
+    std::vector<std::string> names;
+    for (const auto& [name, handed] : HandedOut())
+        if (std::any_of(handed.begin(), handed.end(), [](const auto& c) { return engine::Alive(c) != nullptr; }))
+            names.push_back(name);
     return names;
 }
 
