@@ -16,10 +16,12 @@ cd "$work"
 "$ferlow" new Live >/dev/null
 rm -rf Live/StreamingAssets  # nothing packed: dev builds from the sources
 
-python3 - "$ferlow" "$work/Live" <<'PY'
-import os, queue, re, signal, subprocess, sys, threading, time
+python3 - "$ferlow" "$work/Live" "$2/tests/integration" <<'PY'
+import os, re, sys
 
-ferlow, game = sys.argv[1:3]
+ferlow, game, here = sys.argv[1:4]
+sys.path.insert(0, here)
+from dev_support import Dev, dev_env, write
 mods = os.path.join(game, "content/Assets/LuaScripts/app")
 strings = os.path.join(game, "Resources/LuaLocalizations/default/strings.xml")
 
@@ -46,12 +48,6 @@ return M
 """
 LABEL = 'local c = require("app.counter")\nreturn {text = "label-" .. c.VERSION}\n'
 
-def write(path, text):
-    # As editors save: a new file renamed over the old one.
-    with open(path + ".tmp", "w") as f:
-        f.write(text)
-    os.replace(path + ".tmp", path)
-
 write(os.path.join(mods, "counter.lua"), COUNTER % ("v1", ""))
 write(os.path.join(mods, "label.lua"), LABEL)
 main = os.path.join(mods, "main.lua")
@@ -64,46 +60,9 @@ write(main, text.replace("function Game.quit(launcher)",
 # A temporary folder of the test's own, to see that dev leaves nothing there.
 scratch = os.path.join(game, "../tmp")
 os.mkdir(scratch)
-# Under AddressSanitizer freed memory waits in a quarantine, which would read
-# as growth; without one the resident size shows what the run keeps.
-asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0") if o)
-env = dict(os.environ, LANG="C", LC_ALL="", LC_MESSAGES="", TMPDIR=scratch, ASAN_OPTIONS=asan)
+env = dev_env(scratch)
 
-class Dev:
-    """A `ferlow dev` process whose output lines are awaited, each wait bounded."""
-    def __init__(self, *args):
-        self.p = subprocess.Popen([ferlow, "dev", os.path.join(game, "content/content.json"), *args],
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-        self.lines, self.seen = queue.Queue(), []
-        threading.Thread(target=lambda: [self.lines.put(l.rstrip("\n")) for l in self.p.stdout],
-                         daemon=True).start()
-
-    def await_line(self, pattern, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
-            except queue.Empty:
-                break
-            self.seen.append(line)
-            m = re.search(pattern, line)
-            if m:
-                return m
-        self.p.kill()
-        sys.exit("no line matching %r; the last lines:\n%s" % (pattern, "\n".join(self.seen[-30:])))
-
-    def stop(self):
-        # SIGTERM is the clean quit: status 0, the temporary package removed.
-        if self.p.poll() is None:
-            self.p.send_signal(signal.SIGTERM)
-        try:
-            self.p.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.p.kill()
-            raise
-        assert self.p.returncode == 0, self.p.returncode
-
-dev = Dev("--uncapped", "--data-dir", os.path.join(game, "../data"))
+dev = Dev(ferlow, game, env, "--uncapped", "--data-dir", os.path.join(game, "../data"))
 await_line = dev.await_line
 p = dev.p
 
@@ -138,12 +97,13 @@ try:
     await_line(r"^v4 n=\d+ label-v4 title=Live edited font=44$")
 
     # A changed template: its bundle is rebuilt and reopened, and the
-    # template's clicker makes its screen again from it (__assetChanged).
+    # screen is made again from it.
     prefab = os.path.join(game, "content/Assets/UI/Main.prefab")
     with open(prefab) as f:
         tpl = f.read()
     write(prefab, tpl.replace('"fontSize": 44', '"fontSize": 52'))
     await_line(r"reloaded Assets/UI/Main.prefab \(bundle ui\)")
+    await_line(r"remade 1 view\(s\) of Assets/UI/Main.prefab")
     await_line(r"^v4 n=\d+ label-v4 title=Live edited font=52$")
 
     # 1,000 reloads: memory after the first 200 and after all stays flat.
@@ -159,7 +119,7 @@ finally:
     dev.stop()
 
 # --test: the game's tests now and after each change, with their summary.
-tests = Dev("--test")
+tests = Dev(ferlow, game, env, "--test")
 tests.await_line(r"^1 passed, 0 failed")
 clicker = os.path.join(mods, "clicker.lua")
 with open(clicker) as f:

@@ -1,0 +1,60 @@
+"""What the `ferlow dev` integration tests share: saving a file as editors do,
+and a `ferlow dev` process whose output lines are awaited, each wait bounded."""
+import os, queue, re, signal, subprocess, sys, threading, time
+
+
+def write(path, text):
+    # As editors save: a new file renamed over the old one.
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
+def edit(path, old, new):
+    with open(path) as f:
+        text = f.read()
+    assert old in text, (path, old)
+    write(path, text.replace(old, new))
+
+
+def dev_env(scratch):
+    # Under AddressSanitizer freed memory waits in a quarantine, which would
+    # read as growth; without one the resident size shows what the run keeps.
+    asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0") if o)
+    return dict(os.environ, LANG="C", LC_ALL="", LC_MESSAGES="", TMPDIR=scratch, ASAN_OPTIONS=asan)
+
+
+class Dev:
+    """A `ferlow dev` process on GAME/content/content.json."""
+
+    def __init__(self, ferlow, game, env, *args):
+        self.p = subprocess.Popen([ferlow, "dev", os.path.join(game, "content/content.json"), *args],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        self.lines, self.seen = queue.Queue(), []
+        threading.Thread(target=lambda: [self.lines.put(l.rstrip("\n")) for l in self.p.stdout],
+                         daemon=True).start()
+
+    def await_line(self, pattern, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            self.seen.append(line)
+            m = re.search(pattern, line)
+            if m:
+                return m
+        self.p.kill()
+        sys.exit("no line matching %r; the last lines:\n%s" % (pattern, "\n".join(self.seen[-30:])))
+
+    def stop(self):
+        # SIGTERM is the clean quit: status 0, the temporary package removed.
+        if self.p.poll() is None:
+            self.p.send_signal(signal.SIGTERM)
+        try:
+            self.p.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.p.kill()
+            raise
+        assert self.p.returncode == 0, self.p.returncode
