@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `ferlow dev` on a `ferlow new` game, headless, with screenshots: a module
-# that sets a label's text, the screen's template and a string change on
-# disk while the game runs, and each time the next frame it writes differs
+# that sets a label's text, the screen's template, a string and the image of
+# the screen's background (a sprite of an atlas) change on disk while the
+# game runs, and each time the next frame it writes differs
 # from the one before and matches the frame a fresh start from the same
 # files draws. The game writes a frame whenever the test asks (a request
 # file it reads each frame); every wait is for a log line, bounded.
@@ -20,13 +21,22 @@ import filecmp, os, subprocess, sys
 
 ferlow, game, here = sys.argv[1:4]
 sys.path.insert(0, here)
-from dev_support import Dev, dev_env, edit, write
+from dev_support import Dev, dev_env, edit, png, write
 
 work = os.path.dirname(game)
 mods = os.path.join(game, "content/Assets/LuaScripts/app")
 prefab = os.path.join(game, "content/Assets/UI/Main.prefab")
 strings = os.path.join(game, "Resources/LuaLocalizations/default/strings.xml")
 request = os.path.join(work, "request")
+sprite = os.path.join(game, "content/Assets/UI/Sprites/bg.png")
+
+# The background is the sprite "bg" of an atlas the "ui" bundle packs.
+os.makedirs(os.path.dirname(sprite))
+write(sprite, png(8, 8, (200, 220, 255, 255)))
+edit(os.path.join(game, "content/content.json"), '"assets": ["Assets/UI/*.prefab"],',
+     '"assets": ["Assets/UI/*.prefab"], "atlases": [{"name": "Assets/UI/ui", "sprites": ["Assets/UI/Sprites/*.png"]}],')
+edit(prefab, '{"type": "Image", "fields": {"color": {"r": 0.93, "g": 0.94, "b": 0.97, "a": 1}}}',
+     '{"type": "Image", "fields": {"sprite": "Assets/UI/ui.spriteatlas#bg", "color": {"r": 1, "g": 1, "b": 1, "a": 1}}}')
 
 # app.caption gives the Count label its text, every frame; a frame is
 # written to the file the request names, then the request goes.
@@ -70,6 +80,7 @@ changes = [
      r"remade 1 view\(s\) of Assets/UI/Main\.prefab$"),
     ("string", lambda: edit(strings, 'name="title">Live<', 'name="title">Edited live<'),
      r"reloaded the culture "),
+    ("image", lambda: write(sprite, png(8, 8, (255, 230, 190, 255))), r"remade 1 view\(s\) of Assets/UI/Main\.prefab$"),
 ]
 
 def shoot(dev, name):
@@ -100,6 +111,7 @@ def start_fresh(name):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return path
 
+write(sprite, png(8, 8, (200, 220, 255, 255)))
 edit(strings, 'name="title">Edited live<', 'name="title">Live<')
 edit(prefab, TITLE.replace("44", "64").replace("0.13, \"g\": 0.17", "0.8, \"g\": 0.1"), TITLE)
 write(os.path.join(mods, "caption.lua"), 'return {text = "Alpha " .. 1}\n')

@@ -1,11 +1,11 @@
 """What the `ferlow dev` integration tests share: saving a file as editors do,
 and a `ferlow dev` process whose output lines are awaited, each wait bounded."""
-import os, queue, re, signal, subprocess, sys, threading, time
+import os, queue, re, signal, struct, subprocess, sys, threading, time, zlib
 
 
 def write(path, text):
     # As editors save: a new file renamed over the old one.
-    with open(path + ".tmp", "w") as f:
+    with open(path + ".tmp", "wb" if isinstance(text, bytes) else "w") as f:
         f.write(text)
     os.replace(path + ".tmp", path)
 
@@ -15,6 +15,15 @@ def edit(path, old, new):
         text = f.read()
     assert old in text, (path, old)
     write(path, text.replace(old, new))
+
+
+def png(width, height, rgba):
+    """A PNG file's bytes: one colour all over."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgba) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def dev_env(scratch):

@@ -1,0 +1,195 @@
+// Remaking the live views of a template after its file changed: templates
+// written to disk, built into a bundle, changed and built again, read
+// through a real resource service. Views keep their place, active state and
+// data context; windows their manager, order, visibility, create bundle and
+// handlers; a template that no longer fits keeps the old view.
+#include <gtest/gtest.h>
+
+#include "engine/engine.hpp"
+#include "engine/main_thread.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui/register_ui_components.hpp"
+#include "framework/context.hpp"
+#include "framework/routine.hpp"
+#include "framework/views/register_view_components.hpp"
+#include "framework/views/window.hpp"
+#include "framework/views/window_manager.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/ferlow_ui_view_locator.hpp"
+#include "ui/view_rebuild.hpp"
+#include "view_bundles.hpp"
+
+namespace {
+
+using framework::UIView;
+using framework::Window;
+
+constexpr const char* kCard = "Assets/UI/Card.prefab";
+constexpr const char* kPane = "Assets/UI/Pane.prefab";
+
+std::string Tree(const std::string& name, const std::string& component, const std::string& child) {
+    return R"({"id": 1, "name": ")" + name + R"(", "components": [{"type": ")" + component +
+           R"("}], "children": [{"id": 2, "name": ")" + child + R"("}]})";
+}
+
+class ViewRebuildTest : public ::testing::Test {
+protected:
+    ViewRebuildTest() {
+        engine::MainThread::Bind();
+        framework::RegisterViewComponents();
+        engine::RegisterUiComponents();
+        global = engine::GameObject::Create("Canvas", scene.get())->AddComponent<framework::GlobalWindowManager>();
+        Write(kCard, Tree("Card", "UIView", "Old"));
+        Write(kPane, Tree("Pane", "Window", "Old"));
+        viewbundles::WriteText(dir.path() / "content/content.json", R"({"version": 1, "module": "app", "bundles": [
+            {"name": "ui", "assets": ["Assets/UI/*.prefab"]}]})");
+        resources = viewbundles::MakeResources(Build());
+        Container().Register<framework::ResourceService>(resources);
+    }
+    ~ViewRebuildTest() override {
+        framework::RoutineRunner::Instance().Clear();
+        engine::MainThreadQueue::Instance().Drain();
+        Container().Unregister<framework::ResourceService>();
+    }
+    static framework::ServiceContainer& Container() { return framework::Context::GetApplicationContext().GetContainer(); }
+
+    void Write(const std::string& path, const std::string& json) { viewbundles::WriteText(dir.path() / "content" / path, json); }
+    std::filesystem::path Build() {
+        return framework::BuildContent(dir.path() / "content/content.json", dir.path() / "out", "", "").ManifestPath;
+    }
+    // The template's file changes: built again, its bundle given back.
+    void Change(const std::string& path, const std::string& json) {
+        Write(path, json);
+        Build();
+        resources->UnloadBundle("ui");
+    }
+    static bool Has(const engine::GameObject& go, const std::string& child) { return go.transform()->Find(child) != nullptr; }
+
+    ferlow_test::TempDir dir;
+    engine::Engine eng;
+    std::shared_ptr<engine::Scene> scene = eng.CreateScene("Main");
+    std::shared_ptr<framework::GlobalWindowManager> global;
+    std::shared_ptr<framework::ResourceService> resources;
+    Script::FerlowUIViewLocator locator;
+};
+
+TEST_F(ViewRebuildTest, ViewsAreRemadeWhereTheyStoodWithTheirActiveStateAndDataContext) {
+    auto parent = engine::GameObject::Create("Parent", scene.get());
+    engine::GameObject::Create("First", scene.get())->transform()->SetParent(parent->transform(), false);
+    auto active = locator.LoadView(kCard);
+    auto hidden = locator.LoadView(kCard);
+    engine::GameObject::Create("Last", scene.get())->transform()->SetParent(parent->transform(), false);
+    active->transform()->SetParent(parent->transform(), false);
+    active->transform()->SetSiblingIndex(1);
+    active->gameObject()->SetActive(true);
+    auto model = std::make_shared<int>(7);
+    active->SetDataContext(framework::ObjectRef(model));
+    eng.Step();
+
+    Change(kCard, Tree("Card", "UIView", "New"));
+    auto result = Script::RebuildViews(locator, kCard);
+    EXPECT_EQ(result.rebuilt, 2);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_TRUE(active->gameObject()->IsDestroyed());
+    EXPECT_TRUE(hidden->gameObject()->IsDestroyed());
+
+    auto* remade = parent->transform()->GetChild(1)->gameObject();
+    EXPECT_EQ(remade->Name(), "Card");
+    EXPECT_TRUE(Has(*remade, "New"));
+    EXPECT_FALSE(Has(*remade, "Old"));
+    EXPECT_TRUE(remade->activeSelf());
+    EXPECT_EQ(remade->GetComponent<UIView>()->DataContext().As<int>(), model);
+    eng.Step();  // the old one leaves the tree at the end of the frame
+    ASSERT_EQ(parent->transform()->childCount(), 3);
+    EXPECT_EQ(parent->transform()->GetChild(1)->gameObject(), remade);
+    EXPECT_EQ(parent->transform()->GetChild(2)->gameObject()->Name(), "Last");
+
+    auto live = Script::FerlowUIViewLocator::LiveClones(kCard);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live[0].get(), remade);
+    EXPECT_FALSE(live[1]->activeSelf());
+    EXPECT_TRUE(Has(*live[1], "New"));
+}
+
+TEST_F(ViewRebuildTest, WindowsKeepTheirManagerPlaceVisibilityBundleAndHandlers) {
+    auto shown = locator.LoadWindow(kPane);
+    framework::ParameterBundle bundle;
+    bundle.Put("level", 3);
+    shown->Create(&bundle);
+    shown->Show(true);
+    auto created = locator.LoadWindow(kPane);
+    created->Create();
+    auto front = engine::GameObject::Create("Front", scene.get())->AddComponent<Window>();
+    front->Show(true);
+    int dismissed = 0, states = 0;
+    shown->AddDismissed([&](engine::Object*, const framework::EventArgs&) { ++dismissed; });
+    const int token = shown->AddStateChanged([&](engine::Object*, const framework::WindowStateEventArgs&) { ++states; });
+    eng.Step();
+
+    Change(kPane, Tree("Pane", "Window", "New"));
+    auto result = Script::RebuildViews(locator, kPane);
+    EXPECT_EQ(result.rebuilt, 2);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(dismissed, 0) << "who waits for the window waits on";
+
+    auto windows = global->Windows();
+    ASSERT_EQ(windows.size(), 3u);
+    auto* newShown = dynamic_cast<Window*>(windows[0].get());
+    auto* newCreated = dynamic_cast<Window*>(windows[1].get());
+    ASSERT_TRUE(newShown && newCreated);
+    EXPECT_NE(newShown, shown.get());
+    EXPECT_EQ(windows[2].get(), static_cast<framework::IWindow*>(front.get()));
+    EXPECT_EQ(global->Current().get(), static_cast<framework::IWindow*>(front.get()));
+    EXPECT_TRUE(Has(*newShown->gameObject(), "New"));
+    EXPECT_TRUE(newShown->Visibility());
+    EXPECT_TRUE(newCreated->Created());
+    EXPECT_FALSE(newCreated->Visibility());
+    ASSERT_TRUE(newShown->CreateBundle());
+    EXPECT_EQ(newShown->CreateBundle()->Get<int64_t>("level"), 3);
+    // Sibling order under the manager's object follows the windows' order.
+    EXPECT_LT(newShown->transform()->GetSiblingIndex(), front->transform()->GetSiblingIndex());
+
+    states = 0;
+    EXPECT_TRUE(newShown->RemoveStateChanged(token)) << "a handler's token works on the new window";
+    newShown->Dismiss(true);
+    EXPECT_EQ(states, 0);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(ViewRebuildTest, TemplateThatNoLongerFitsKeepsTheOldWindowWithItsHandlers) {
+    struct Case {
+        const char* what;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"no window on the root any more", Tree("Pane", "UIView", "New")},
+        {"malformed tree", R"({"id": 1, "name": "Pane", "children": 5})"},
+        {"not JSON", "{"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Change(kPane, Tree("Pane", "Window", "Old"));
+        auto window = locator.LoadWindow(kPane);
+        window->Show(true);
+        int dismissed = 0;
+        window->AddDismissed([&](engine::Object*, const framework::EventArgs&) { ++dismissed; });
+        const size_t roots = scene->Roots().size();
+
+        Change(kPane, c.json);
+        auto result = Script::RebuildViews(locator, kPane);
+        EXPECT_EQ(result.rebuilt, 0);
+        ASSERT_EQ(result.errors.size(), 1u);
+        EXPECT_NE(result.errors[0].find(kPane), std::string::npos) << result.errors[0];
+        EXPECT_FALSE(window->gameObject()->IsDestroyed());
+        EXPECT_TRUE(window->Visibility());
+        EXPECT_EQ(global->Current().get(), static_cast<framework::IWindow*>(window.get()));
+        eng.Step();
+        size_t live = 0;
+        for (auto& r : scene->Roots()) live += r->IsDestroyed() ? 0 : 1;
+        EXPECT_LE(live, roots) << "nothing of the failed successor is left";
+        window->Dismiss(true);
+        EXPECT_EQ(dismissed, 1);
+    }
+}
+
+}  // namespace
