@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
+#include "framework/views/alert_dialog_window.hpp"
 #include "framework/views/window.hpp"
 #include "framework/views/window_manager.hpp"
 #include "ui/ferlow_ui_view_locator.hpp"
@@ -50,6 +51,10 @@ void ReplaceWindow(Window& old, Window& fresh, std::vector<std::string>& errors,
     const bool created = old.Created();
     const bool visible = old.Visibility();
     TakePlace(*fresh.gameObject(), *old.gameObject());
+    // A message box's texts and buttons come from its view model.
+    auto* oldAlert = dynamic_cast<framework::AlertDialogWindow*>(&old);
+    if (auto* freshAlert = dynamic_cast<framework::AlertDialogWindow*>(&fresh); oldAlert && freshAlert)
+        freshAlert->SetViewModel(oldAlert->ViewModel());
     old.HandOverHandlersTo(fresh);
     if (created) {
         try {

@@ -11,6 +11,7 @@
 #include "engine/ui/register_ui_components.hpp"
 #include "framework/context.hpp"
 #include "framework/routine.hpp"
+#include "framework/views/alert_dialog_window.hpp"
 #include "framework/views/register_view_components.hpp"
 #include "framework/views/window.hpp"
 #include "framework/views/window_manager.hpp"
@@ -26,6 +27,7 @@ using framework::Window;
 
 constexpr const char* kCard = "Assets/UI/Card.prefab";
 constexpr const char* kPane = "Assets/UI/Pane.prefab";
+constexpr const char* kAlert = "Assets/UI/Alert.prefab";
 
 std::string Tree(const std::string& name, const std::string& component, const std::string& child) {
     return R"({"id": 1, "name": ")" + name + R"(", "components": [{"type": ")" + component +
@@ -41,6 +43,7 @@ protected:
         global = engine::GameObject::Create("Canvas", scene.get())->AddComponent<framework::GlobalWindowManager>();
         Write(kCard, Tree("Card", "UIView", "Old"));
         Write(kPane, Tree("Pane", "Window", "Old"));
+        Write(kAlert, Tree("Alert", "AlertDialogWindow", "Old"));
         viewbundles::WriteText(dir.path() / "content/content.json", R"({"version": 1, "module": "app", "bundles": [
             {"name": "ui", "assets": ["Assets/UI/*.prefab"]}]})");
         resources = viewbundles::MakeResources(Build());
@@ -154,6 +157,19 @@ TEST_F(ViewRebuildTest, WindowsKeepTheirManagerPlaceVisibilityBundleAndHandlers)
     newShown->Dismiss(true);
     EXPECT_EQ(states, 0);
     EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(ViewRebuildTest, MessageBoxKeepsItsViewModel) {
+    auto box = locator.LoadWindow<framework::AlertDialogWindow>(kAlert);
+    auto model = std::make_shared<framework::AlertDialogViewModel>();
+    box->SetViewModel(model);
+    box->Show(true);
+    Change(kAlert, Tree("Alert", "AlertDialogWindow", "New"));
+    ASSERT_EQ(Script::RebuildViews(locator, kAlert).rebuilt, 1);
+    auto* remade = dynamic_cast<framework::AlertDialogWindow*>(global->Current().get());
+    ASSERT_TRUE(remade);
+    EXPECT_TRUE(Has(*remade->gameObject(), "New"));
+    EXPECT_EQ(remade->ViewModel(), model);
 }
 
 TEST_F(ViewRebuildTest, TemplateThatNoLongerFitsKeepsTheOldWindowWithItsHandlers) {
