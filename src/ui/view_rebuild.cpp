@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
+#include "engine/exceptions.hpp"
 #include "framework/views/alert_dialog_window.hpp"
 #include "framework/views/window.hpp"
 #include "framework/views/window_manager.hpp"
@@ -71,13 +72,7 @@ void ReplaceWindow(Window& old, Window& fresh, std::vector<std::string>& errors,
     old.Dismiss(true);
     if (visible) {
         auto shown = fresh.Show(true);
-        if (auto e = shown->Exception()) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& x) {
-                errors.push_back(name + ": showing the remade window: " + x.what());
-            }
-        }
+        if (auto e = shown->Exception()) errors.push_back(name + ": showing the remade window: " + engine::DescribeException(e));
     }
     if (manager && !framework::IsGone(manager.get()))
         for (const auto& w : inFront)

@@ -8,20 +8,14 @@
 # flat. Every wait is for a log line, bounded.
 # $1 = the ferlow binary, $2 = the source dir, $3 = the build dir.
 set -euo pipefail
-ferlow=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+python3 - "$1" "$2/tests/integration" <<'PY'
+import filecmp, os, re, subprocess, sys
 
-"$ferlow" new Live >/dev/null
-rm -rf Live/StreamingAssets  # nothing packed: dev builds from the sources
-
-python3 - "$ferlow" "$work/Live" "$2/tests/integration" <<'PY'
-import os, re, sys
-
-ferlow, game, here = sys.argv[1:4]
+ferlow, here = sys.argv[1:3]
 sys.path.insert(0, here)
-from dev_support import Dev, dev_env, write
+from dev_support import Dev, dev_env, new_game, write
+
+work, game = new_game(ferlow)
 mods = os.path.join(game, "content/Assets/LuaScripts/app")
 strings = os.path.join(game, "Resources/LuaLocalizations/default/strings.xml")
 

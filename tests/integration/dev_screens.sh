@@ -8,22 +8,14 @@
 # file it reads each frame); every wait is for a log line, bounded.
 # $1 = the ferlow binary, $2 = the source dir, $3 = the build dir.
 set -euo pipefail
-ferlow=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+python3 - "$1" "$2/tests/integration" <<'PY'
+import filecmp, os, re, subprocess, sys
 
-"$ferlow" new Live >/dev/null
-rm -rf Live/StreamingAssets  # nothing packed: dev builds from the sources
-
-python3 - "$ferlow" "$work/Live" "$2/tests/integration" <<'PY'
-import filecmp, os, subprocess, sys
-
-ferlow, game, here = sys.argv[1:4]
+ferlow, here = sys.argv[1:3]
 sys.path.insert(0, here)
-from dev_support import Dev, dev_env, edit, png, write
+from dev_support import Dev, dev_env, edit, new_game, png, write
 
-work = os.path.dirname(game)
+work, game = new_game(ferlow)
 mods = os.path.join(game, "content/Assets/LuaScripts/app")
 prefab = os.path.join(game, "content/Assets/UI/Main.prefab")
 strings = os.path.join(game, "Resources/LuaLocalizations/default/strings.xml")

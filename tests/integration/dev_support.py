@@ -1,6 +1,17 @@
 """What the `ferlow dev` integration tests share: saving a file as editors do,
 and a `ferlow dev` process whose output lines are awaited, each wait bounded."""
-import os, queue, re, signal, struct, subprocess, sys, threading, time, zlib
+import atexit, os, queue, re, shutil, signal, struct, subprocess, sys, tempfile, threading, time, zlib
+
+
+def new_game(ferlow):
+    """`ferlow new Live` in a fresh folder (removed at exit), unpacked: dev
+    builds from the sources. Returns the folder and the game's."""
+    work = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, work, True)
+    subprocess.run([ferlow, "new", "Live"], cwd=work, check=True, stdout=subprocess.DEVNULL)
+    game = os.path.join(work, "Live")
+    shutil.rmtree(os.path.join(game, "StreamingAssets"), ignore_errors=True)
+    return work, game
 
 
 def write(path, text):

@@ -6,6 +6,7 @@
 
 #include "engine/assets/asset.hpp"
 #include "engine/debug.hpp"
+#include "engine/exceptions.hpp"
 #include "framework/context.hpp"
 #include "framework/localization/localization.hpp"
 #include "framework/resources/resource_service.hpp"
@@ -19,16 +20,6 @@ namespace host::dev {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ErrorText(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "an unknown error";
-    }
-}
 
 bool IsUnder(const fs::path& file, const fs::path& folder) {
     const auto rel = file.lexically_relative(folder);
@@ -115,7 +106,7 @@ void LiveSession::ReloadCulture() {
     localization->ReloadCulture()->OnCallback([culture](framework::AsyncResult<void>& r) {
         if (r.Exception())
             engine::Debug::LogError("ferlow dev: the culture " + culture + " did not reload (" +
-                                    ErrorText(r.Exception()) + "); the strings before stay");
+                                    engine::DescribeException(r.Exception()) + "); the strings before stay");
         else
             engine::Debug::Log("ferlow dev: reloaded the culture " + culture);
     });
