@@ -96,6 +96,16 @@ try:
     await_line(r"reloaded Assets/UI/Main.prefab \(bundle ui\)")
     await_line(r"remade 1 view\(s\) of Assets/UI/Main.prefab")
     await_line(r"^v4 n=\d+ label-v4 title=Live edited font=52$")
+    # The new screen's button counts: its script bound it when it was made.
+    write(os.path.join(mods, "counter.lua"), COUNTER % ("v5", """
+    local clicker = require("app.clicker")
+    if clicker.count ~= M.clicks then M.clicks = clicker.count; print("clicks=" .. M.clicks) end
+    if not M.clicked then
+        M.clicked = true
+        Engine.Input.InjectClick(Engine.Vector2(Engine.Screen.width / 2, Engine.Screen.height / 2 + 100))
+    end"""))
+    await_line(r"^clicks=0$")
+    await_line(r"^clicks=1$")
 
     # 1,000 reloads: memory after the first 200 and after all stays flat.
     for i in range(1000):
