@@ -52,6 +52,7 @@ void ReplaceWindow(Window& old, Window& fresh, std::vector<std::string>& errors,
     const bool created = old.Created();
     const bool visible = old.Visibility();
     TakePlace(*fresh.gameObject(), *old.gameObject());
+    if (old.DataContext()) fresh.SetDataContext(old.DataContext());
     // A message box's texts and buttons come from its view model.
     auto* oldAlert = dynamic_cast<framework::AlertDialogWindow*>(&old);
     if (auto* freshAlert = dynamic_cast<framework::AlertDialogWindow*>(&fresh); oldAlert && freshAlert)
@@ -60,7 +61,7 @@ void ReplaceWindow(Window& old, Window& fresh, std::vector<std::string>& errors,
     if (created) {
         try {
             fresh.Create(old.CreateBundle());
-        } catch (const std::exception& e) {
+        } catch (...) {
             // The old window goes on as it was, with its handlers.
             fresh.HandOverHandlersTo(old);
             fresh.Dismiss(true);
@@ -101,12 +102,13 @@ ViewRebuildResult RebuildViews(FerlowUIViewLocator& locator, const std::string& 
                     Describe(name, oldWindow ? "the template has no window any more" : "the template has no view any more"));
                 continue;
             }
-            if (oldView->DataContext()) fresh->SetDataContext(oldView->DataContext());
             if (oldWindow) {
                 ReplaceWindow(*oldWindow, static_cast<Window&>(*fresh), result.errors, name);
             } else {
                 TakePlace(*fresh->gameObject(), *old);
                 fresh->gameObject()->SetActive(old->activeSelf());
+                // A scripted view's script hears of it where it stands.
+                if (oldView->DataContext()) fresh->SetDataContext(oldView->DataContext());
                 engine::Engine::Destroy(old.get());
             }
             replaced = true;
