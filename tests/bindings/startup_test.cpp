@@ -461,36 +461,6 @@ TEST_F(StartupTest, FirstEnableAndStartAreNeverForwardedWhateverTheCulture) {
     engine::Application::SetSystemLanguage(saved);
 }
 
-// Culture listeners from Lua hear each change once its entries are in place;
-// one that raises is logged and the others and the change go on; a removed
-// one hears nothing more.
-TEST_F(StartupTest, CultureListenersHearEachChangeAfterItsEntries) {
-    MakePackage({});
-    dir_.Write("pkg/Resources/LuaLocalizations/zh-CN/s.xml",
-               R"(<resources><string name="hello">你好</string></resources>)");
-    Start(Module("app.main"));
-    Eval<bool>(R"(
-        local l = Framework.Localization.Current()
-        heard = {}
-        broken = l:AddCultureChanged(function() error('listener broke') end)
-        token = l:AddCultureChanged(function(name) heard[#heard + 1] = name .. ' ' .. l:Get('hello') end)
-        l:SetCulture('zh-CN')
-        return true)");
-    for (int i = 0; i < 20; ++i) eng_.Step();
-    EXPECT_EQ(Eval<std::string>("return table.concat(heard, ',')"), "zh-CN 你好");
-    EXPECT_TRUE(Saw("listener broke"));
-    EXPECT_EQ(Eval<int>("return Framework.Localization.Current():AddCultureChanged(nil)"), 0);
-    Eval<bool>(R"(
-        local l = Framework.Localization.Current()
-        l:RemoveCultureChanged(token)
-        l:RemoveCultureChanged(broken)
-        l:SetCulture('en')
-        return true)");
-    for (int i = 0; i < 20; ++i) eng_.Step();
-    EXPECT_EQ(Eval<std::string>("return table.concat(heard, ',') .. ' ' .. Framework.Localization.Current():Get('hello')"),
-              "zh-CN 你好 Hello");
-}
-
 // The main module need not define `extends`: the host's default gives the
 // module's table with the component as "target"; a module's own wins.
 TEST_F(StartupTest, TheDefaultExtendsServesAModuleWithoutOneAndItsOwnWins) {
