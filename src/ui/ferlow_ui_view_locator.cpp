@@ -27,11 +27,32 @@ framework::Routine KeepAlive(std::shared_ptr<const void> owner, framework::Routi
     (void)owner;
 }
 
-// The clones every locator handed out, by name; dead ones are dropped as
-// more come. Main thread, as the locators are.
-std::map<std::string, std::vector<std::weak_ptr<engine::GameObject>>>& HandedOut() {
-    static std::map<std::string, std::vector<std::weak_ptr<engine::GameObject>>> clones;
-    return clones;
+// The clones every locator handed out, by name, while remembering is on.
+// Dead ones are dropped whenever a name's list has doubled since the last
+// sweep, so remembering stays linear in the clones made. Main thread, as the
+// locators are.
+struct Remembered {
+    std::vector<std::weak_ptr<engine::GameObject>> clones;
+    size_t swept = 0;  // the list's size after the last sweep
+};
+struct HandedOutClones {
+    bool on = false;
+    std::map<std::string, Remembered> byName;
+};
+HandedOutClones& HandedOut() {
+    static HandedOutClones handed;
+    return handed;
+}
+
+void Remember(const std::string& name, const std::shared_ptr<engine::GameObject>& clone) {
+    auto& handed = HandedOut();
+    if (!handed.on) return;
+    auto& r = handed.byName[name];
+    if (r.clones.size() >= std::max<size_t>(8, 2 * r.swept)) {
+        std::erase_if(r.clones, [](const std::weak_ptr<engine::GameObject>& c) { return !engine::Alive(c); });
+        r.swept = r.clones.size();
+    }
+    r.clones.push_back(clone);
 }
 
 }  // namespace
@@ -78,9 +99,7 @@ std::shared_ptr<engine::Component> FerlowUIViewLocator::CloneComponent(const std
         engine::Engine::Destroy(clone.get());
         return nullptr;
     }
-    auto& handed = HandedOut()[name];
-    std::erase_if(handed, [](const std::weak_ptr<engine::GameObject>& c) { return !engine::Alive(c); });
-    handed.push_back(clone);
+    Remember(name, clone);
     return found;
 }
 
@@ -186,26 +205,31 @@ namespace Script {
 
 void FerlowUIViewLocator::Forget(const std::string& name) { templates.erase(name); }
 
+void FerlowUIViewLocator::RememberClones(bool on) {
+    HandedOut().on = on;
+    if (!on) HandedOut().byName.clear();
+}
+
 std::vector<std::shared_ptr<engine::GameObject>> FerlowUIViewLocator::LiveClones(const std::string& name) {
     std::vector<std::shared_ptr<engine::GameObject>> live;
-    auto& clones = HandedOut();
-    auto it = clones.find(name);
-    if (it == clones.end()) return live;
+    auto& byName = HandedOut().byName;
+    auto it = byName.find(name);
+    if (it == byName.end()) return live;
     std::vector<std::weak_ptr<engine::GameObject>> kept;
-    for (const auto& c : it->second)
+    for (const auto& c : it->second.clones)
         if (auto alive = engine::Alive(c)) {
             live.push_back(alive);
             kept.push_back(c);
         }
-    it->second = std::move(kept);
-    if (it->second.empty()) clones.erase(it);
+    it->second = {std::move(kept), live.size()};
+    if (live.empty()) byName.erase(it);
     return live;
 }
 
 std::vector<std::string> FerlowUIViewLocator::NamesWithLiveClones() {
     std::vector<std::string> names;
-    for (const auto& [name, handed] : HandedOut())
-        if (std::any_of(handed.begin(), handed.end(), [](const auto& c) { return engine::Alive(c) != nullptr; }))
+    for (const auto& [name, r] : HandedOut().byName)
+        if (std::any_of(r.clones.begin(), r.clones.end(), [](const auto& c) { return engine::Alive(c) != nullptr; }))
             names.push_back(name);
     return names;
 }

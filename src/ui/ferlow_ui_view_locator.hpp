@@ -60,9 +60,14 @@ public:
     // Forgets the one name (exactly), so its next load fetches the template
     // again; nothing is logged.
     void Forget(const std::string& name);
+    // While on (ferlow dev turns it on before the game starts), every
+    // locator remembers the clones it hands out, weakly, by name; off (the
+    // default) forgets them all.
+    static void RememberClones(bool on);
     // The objects of the clones that any locator handed out for the name
-    // and that are still alive, oldest first (ferlow dev remakes them from
-    // a changed template; scripts often make a locator per load).
+    // while remembering was on and that are still alive, oldest first
+    // (ferlow dev remakes them from a changed template; scripts often make a
+    // locator per load).
     static std::vector<std::shared_ptr<engine::GameObject>> LiveClones(const std::string& name);
     // The names that have live clones, in order.
     static std::vector<std::string> NamesWithLiveClones();

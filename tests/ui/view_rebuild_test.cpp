@@ -48,8 +48,10 @@ protected:
             {"name": "ui", "assets": ["Assets/UI/*.prefab"]}]})");
         resources = viewbundles::MakeResources(Build());
         Container().Register<framework::ResourceService>(resources);
+        Script::FerlowUIViewLocator::RememberClones(true);
     }
     ~ViewRebuildTest() override {
+        Script::FerlowUIViewLocator::RememberClones(false);
         framework::RoutineRunner::Instance().Clear();
         engine::MainThreadQueue::Instance().Drain();
         Container().Unregister<framework::ResourceService>();
@@ -112,6 +114,29 @@ TEST_F(ViewRebuildTest, ViewsAreRemadeWhereTheyStoodWithTheirActiveStateAndDataC
     EXPECT_EQ(live[0].get(), remade);
     EXPECT_FALSE(live[1]->activeSelf());
     EXPECT_TRUE(Has(*live[1], "New"));
+}
+
+TEST_F(ViewRebuildTest, ClonesAreRememberedOnlyWhileAskedAndOnlyWhileAlive) {
+    Script::FerlowUIViewLocator::RememberClones(false);
+    auto unseen = locator.LoadView(kCard);
+    EXPECT_TRUE(Script::FerlowUIViewLocator::LiveClones(kCard).empty());
+    Script::FerlowUIViewLocator::RememberClones(true);
+    // Many made and most destroyed again, as list rows come and go.
+    std::vector<std::shared_ptr<UIView>> kept;
+    for (int i = 0; i < 100; ++i) {
+        auto view = locator.LoadView(kCard);
+        if (i % 10 == 0)
+            kept.push_back(view);
+        else
+            engine::Engine::Destroy(view->gameObject());
+    }
+    auto live = Script::FerlowUIViewLocator::LiveClones(kCard);
+    ASSERT_EQ(live.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(live[i].get(), kept[i]->gameObject());
+    EXPECT_EQ(Script::FerlowUIViewLocator::NamesWithLiveClones(), std::vector<std::string>{kCard});
+    Change(kCard, Tree("Card", "UIView", "New"));
+    EXPECT_EQ(Script::RebuildViews(locator, kCard).rebuilt, 10);
+    EXPECT_FALSE(Has(*unseen->gameObject(), "New")) << "a view made while not remembering stays";
 }
 
 TEST_F(ViewRebuildTest, WindowsKeepTheirManagerPlaceVisibilityBundleAndHandlers) {

@@ -17,6 +17,7 @@
 #include "host/dev/live_session.hpp"
 #include "host/quit_signals.hpp"
 #include "host/run_command.hpp"
+#include "ui/ferlow_ui_view_locator.hpp"
 
 extern char** environ;
 
@@ -43,7 +44,10 @@ int RunGame(DevPackage& package, DevOptions& o) {
         session = std::make_unique<LiveSession>(package, console);
         hook = eng.AddFrameHook(engine::FramePhase::MainThreadActions, [&] { session->Poll(); });
     };
+    // From the first view the game makes, so that each can be remade.
+    Script::FerlowUIViewLocator::RememberClones(true);
     const int status = RunApp(o.run);
+    Script::FerlowUIViewLocator::RememberClones(false);
     session.reset();  // before the package's folder goes
     (void)hook;       // the engine took its hooks with it
     return status;
