@@ -13,6 +13,8 @@
 #include "framework/routine.hpp"
 #include "framework/views/alert_dialog_window.hpp"
 #include "framework/views/register_view_components.hpp"
+#include "framework/views/scripted_view.hpp"
+#include "framework/views/view_script.hpp"
 #include "framework/views/window.hpp"
 #include "framework/views/window_manager.hpp"
 #include "support/temp_dir.hpp"
@@ -231,6 +233,62 @@ TEST_F(ViewRebuildTest, TemplateThatNoLongerFitsKeepsTheOldWindowWithItsHandlers
         window->Dismiss(true);
         EXPECT_EQ(dismissed, 1);
     }
+}
+
+// Scripted windows whose script, named by the template, notes its moments
+// ("<module> <moment>"); the module "broken" raises in create.
+class NotingScript : public framework::IViewScript {
+public:
+    // The notes outlive the test's body: windows still alive at the engine's
+    // shutdown run their destroy moment then.
+    NotingScript(std::string module, std::shared_ptr<std::vector<std::string>> notes)
+        : module_(std::move(module)), notes_(std::move(notes)) {}
+    void Run(framework::ViewMoment moment, UIView&, const framework::ParameterBundle* bundle) override {
+        std::string note = module_ + " " + framework::ViewMomentName(moment);
+        if (bundle) note += " level=" + std::to_string(bundle->Get<int64_t>("level"));
+        notes_->push_back(note);
+        if (module_ == "broken" && moment == framework::ViewMoment::Create) throw engine::InvalidOperationException("create broke");
+    }
+
+private:
+    std::string module_;
+    std::shared_ptr<std::vector<std::string>> notes_;
+};
+
+TEST_F(ViewRebuildTest, ScriptedWindowsRunTheirMomentsAndOneThatFailsToCreateKeepsTheOld) {
+    auto shared = std::make_shared<std::vector<std::string>>();
+    auto& notes = *shared;
+    framework::SetViewScriptFactory([shared](UIView&, const std::string& module) {
+        return std::make_shared<NotingScript>(module, shared);
+    });
+    Change(kPane, R"({"id": 1, "name": "Pane", "components": [{"type": "LuaWindow", "fields": {"luaModule": "old"}}]})");
+    auto window = locator.LoadWindow(kPane);
+    framework::ParameterBundle bundle;
+    bundle.Put("level", 2);
+    window->Create(&bundle);
+    window->Show(true);
+    notes.clear();
+
+    Change(kPane, R"({"id": 1, "name": "Pane", "components": [{"type": "LuaWindow", "fields": {"luaModule": "new"}}]})");
+    ASSERT_EQ(Script::RebuildViews(locator, kPane).rebuilt, 1);
+    EXPECT_EQ(notes, (std::vector<std::string>{"new create level=2", "old hide", "old dismiss", "new show"}));
+    auto current = std::dynamic_pointer_cast<Window>(global->Current());
+    ASSERT_TRUE(current);
+    int dismissed = 0;
+    current->AddDismissed([&](engine::Object*, const framework::EventArgs&) { ++dismissed; });
+    notes.clear();
+
+    Change(kPane, R"({"id": 1, "name": "Pane", "components": [{"type": "LuaWindow", "fields": {"luaModule": "broken"}}]})");
+    auto result = Script::RebuildViews(locator, kPane);
+    EXPECT_EQ(result.rebuilt, 0);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_NE(result.errors[0].find("create broke"), std::string::npos) << result.errors[0];
+    EXPECT_EQ(global->Current(), current);
+    EXPECT_TRUE(current->Visibility());
+    EXPECT_EQ(global->Count(), 1);
+    current->Dismiss(true);
+    EXPECT_EQ(dismissed, 1) << "the old window kept its handlers";
+    framework::SetViewScriptFactory(nullptr);
 }
 
 }  // namespace
