@@ -1,7 +1,7 @@
 # `ferlow dev` on a `ferlow new` game, headless, with screenshots: a module
-# that sets a label's text, the screen's template, a string and the image of
-# the screen's background (a sprite of an atlas) change on disk while the
-# game runs, and each time the next frame it writes differs
+# that sets a label's text, the screen's template, a string, the image of
+# the screen's background (a sprite of an atlas) and the font the screen's
+# script gives its title change on disk while the game runs, and each time the next frame it writes differs
 # from the one before and matches the frame a fresh start from the same
 # files draws. The game writes a frame whenever the test asks (a request
 # file it reads each frame); every wait is for a log line, bounded.
@@ -18,12 +18,25 @@ prefab = os.path.join(game, "content/Assets/UI/Main.prefab")
 strings = os.path.join(game, "Resources/LuaLocalizations/default/strings.xml")
 request = os.path.join(work, "request")
 sprite = os.path.join(game, "content/Assets/UI/Sprites/bg.png")
+font = os.path.join(game, "content/Assets/UI/Fonts/title.ttf")
+FONTS = "/usr/share/fonts/truetype/dejavu/"  # fonts-dejavu-core
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 # The background is the sprite "bg" of an atlas the "ui" bundle packs.
 os.makedirs(os.path.dirname(sprite))
 write(sprite, png(8, 8, (200, 220, 255, 255)))
+# The title's font is a file of the "ui" bundle, which the screen's script
+# reads each time the window is made.
+os.makedirs(os.path.dirname(font))
+write(font, read(FONTS + "DejaVuSans.ttf"))
+BINDING = '.Items = clicker.history\n'
+edit(os.path.join(mods, "clicker.lua"), BINDING,
+     BINDING + '    root:Find("Title"):GetComponent("Text").font = Engine.Font(%r)\n' % font)
 edit(os.path.join(game, "content/content.json"), '"assets": ["Assets/UI/*.prefab"],',
-     '"assets": ["Assets/UI/*.prefab"], "atlases": [{"name": "Assets/UI/ui", "sprites": ["Assets/UI/Sprites/*.png"]}],')
+     '"assets": ["Assets/UI/*.prefab", "Assets/UI/Fonts/*.ttf"], "atlases": [{"name": "Assets/UI/ui", "sprites": ["Assets/UI/Sprites/*.png"]}],')
 edit(prefab, '{"type": "Image", "fields": {"color": {"r": 0.93, "g": 0.94, "b": 0.97, "a": 1}}}',
      '{"type": "Image", "fields": {"sprite": "Assets/UI/ui.spriteatlas#bg", "color": {"r": 1, "g": 1, "b": 1, "a": 1}}}')
 
@@ -70,6 +83,7 @@ changes = [
     ("string", lambda: edit(strings, 'name="title">Live<', 'name="title">Edited live<'),
      r"reloaded the culture "),
     ("image", lambda: write(sprite, png(8, 8, (255, 230, 190, 255))), r"remade 1 view\(s\) of Assets/UI/Main\.prefab$"),
+    ("font", lambda: write(font, read(FONTS + "DejaVuSans-Bold.ttf")), r"remade 1 view\(s\) of Assets/UI/Main\.prefab$"),
 ]
 
 def shoot(dev, name):
@@ -100,6 +114,7 @@ def start_fresh(name):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return path
 
+write(font, read(FONTS + "DejaVuSans.ttf"))
 write(sprite, png(8, 8, (200, 220, 255, 255)))
 edit(strings, 'name="title">Edited live<', 'name="title">Live<')
 edit(prefab, TITLE.replace("44", "64").replace("0.13, \"g\": 0.17", "0.8, \"g\": 0.1"), TITLE)
