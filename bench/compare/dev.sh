@@ -7,7 +7,10 @@
 #    prints its version once), median of the edits; beside the time a cold
 #    `ferlow run` of the same game, packed, takes to reach its first such frame;
 #  - start-up: process start to that first frame under `ferlow dev` (which
-#    builds the bundles first) beside `ferlow run` of the packed game (goal 1.5).
+#    builds the bundles first) beside `ferlow run` of the packed game (goal 1.5);
+#  - template edit to visible: from the write of the screen's template to the
+#    frame that has remade the screen from it (the bundles built again, the
+#    window made, created and shown), median of the edits.
 # $1 = the bench build dir (ferlow at $1/src/host/ferlow), or set FERLOW=path.
 # Prints benchmark JSON for bench/report.py.
 set -euo pipefail
@@ -77,7 +80,15 @@ def stop(p):
     p.send_signal(signal.SIGTERM)
     p.communicate(timeout=30)
 
-cold, dev_start, edits = [], [], []
+prefab = os.path.join(game, "content/Assets/UI/Main.prefab")
+with open(prefab) as f:
+    template = f.read()
+def write_template(size):
+    with open(prefab + ".tmp", "w") as f:
+        f.write(template.replace('"fontSize": 44', '"fontSize": %d' % size))
+    os.replace(prefab + ".tmp", prefab)
+
+cold, dev_start, edits, template_edits = [], [], [], []
 for r in range(runs):
     p, t0 = start(["run", game])
     cold.append(until(p, "probe v0") - t0)
@@ -92,15 +103,25 @@ for r in range(runs):
         t = time.monotonic()
         write_probe(version)
         edits.append(until(p, "probe " + version) - t)
+    for e in range(3):
+        time.sleep(random.uniform(0, 1 / 60))
+        t = time.monotonic()
+        write_template(45 + e)
+        template_edits.append(until(p, "remade 1 view(s) of Assets/UI/Main.prefab") - t)
     stop(p)
+    write_template(44)
 
 edit, run, dev = statistics.median(edits), statistics.median(cold), statistics.median(dev_start)
+template_edit = statistics.median(template_edits)
 print(json.dumps({"benchmarks": [
     {"name": "dev/EditToVisible200", "ours": edit, "reference": 0.1, "goal": 1.0,
      "label": "seconds, median of %d edits; write to the first frame running the new module, vs the 100 ms goal"
               % len(edits)},
     {"name": "dev/EditToVisibleVsColdRun200", "ours": edit, "reference": run,
      "label": "seconds, medians; edit to visible vs a cold ferlow run of the packed game to the same frame"},
+    {"name": "dev/TemplateEditToVisible200", "ours": template_edit, "reference": 0.1, "goal": 1.0,
+     "label": "seconds, median of %d template edits; write to the frame that remade the screen, vs the 100 ms goal"
+              % len(template_edits)},
     {"name": "dev/StartUp200", "ours": dev, "reference": run, "goal": 1.5,
      "label": "seconds, median of %d; ferlow dev (bundles built first) vs ferlow run packed, to the first frame"
               % runs},

@@ -294,10 +294,10 @@ int AddStateChanged(Window& w, StateHandler handler) {
 }
 int AddDismissed(Window& w, std::function<void(Window*)> handler) {
     if (!handler) return 0;
-    Window* self = &w;
-    std::weak_ptr<engine::Object> alive = w.weak_from_this();
-    return w.AddDismissed([handler = std::move(handler), self, alive](engine::Object*, const framework::EventArgs&) {
-        handler(alive.expired() ? nullptr : self);
+    // The window that tells it (kept alive while it does): the one it was
+    // added to, or the one that took its place when ferlow dev remade it.
+    return w.AddDismissed([handler = std::move(handler)](engine::Object* sender, const framework::EventArgs&) {
+        handler(dynamic_cast<Window*>(sender));
     });
 }
 

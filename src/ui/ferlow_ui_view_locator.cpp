@@ -1,5 +1,7 @@
 #include "ui/ferlow_ui_view_locator.hpp"
 
+#include <algorithm>
+
 #include "engine/assets/template_asset.hpp"
 #include "engine/debug.hpp"
 #include "engine/engine.hpp"
@@ -23,6 +25,34 @@ std::exception_ptr NotFound(const std::string& name) {
 framework::Routine KeepAlive(std::shared_ptr<const void> owner, framework::Routine load) {
     co_await std::move(load);
     (void)owner;
+}
+
+// The clones every locator handed out, by name, while remembering is on.
+// Dead ones are dropped whenever a name's list has doubled since the last
+// sweep, so remembering stays linear in the clones made. Main thread, as the
+// locators are.
+struct Remembered {
+    std::vector<std::weak_ptr<engine::GameObject>> clones;
+    size_t swept = 0;  // the list's size after the last sweep
+};
+struct HandedOutClones {
+    bool on = false;
+    std::map<std::string, Remembered> byName;
+};
+HandedOutClones& HandedOut() {
+    static HandedOutClones handed;
+    return handed;
+}
+
+void Remember(const std::string& name, const std::shared_ptr<engine::GameObject>& clone) {
+    auto& handed = HandedOut();
+    if (!handed.on) return;
+    auto& r = handed.byName[name];
+    if (r.clones.size() >= std::max<size_t>(8, 2 * r.swept)) {
+        std::erase_if(r.clones, [](const std::weak_ptr<engine::GameObject>& c) { return !engine::Alive(c); });
+        r.swept = r.clones.size();
+    }
+    r.clones.push_back(clone);
 }
 
 }  // namespace
@@ -59,12 +89,17 @@ std::shared_ptr<framework::ResourceService> FerlowUIViewLocator::FetchResources(
     return resources;
 }
 
-std::shared_ptr<engine::Component> FerlowUIViewLocator::CloneComponent(const engine::GameObject& tpl,
+std::shared_ptr<engine::Component> FerlowUIViewLocator::CloneComponent(const std::string& name,
+                                                                       const engine::GameObject& tpl,
                                                                        const ComponentKind& kind) {
     auto clone = engine::Engine::Instantiate(tpl);
     clone->SetName(tpl.Name());
     auto found = kind.FindOn(*clone);
-    if (!found) engine::Engine::Destroy(clone.get());
+    if (!found) {
+        engine::Engine::Destroy(clone.get());
+        return nullptr;
+    }
+    Remember(name, clone);
     return found;
 }
 
@@ -73,7 +108,7 @@ std::shared_ptr<engine::Component> FerlowUIViewLocator::DoLoadView(const std::st
     auto tpl = FindTemplate(path);
     if (!tpl) tpl = StoreTemplate(path, FetchResources()->LoadAsset(path));
     if (!tpl || !kind.FindOn(*tpl)) return nullptr;
-    return CloneComponent(*tpl, kind);
+    return CloneComponent(path, *tpl, kind);
 }
 
 std::shared_ptr<engine::Component> FerlowUIViewLocator::LoadViewOfKind(const std::string& name,
@@ -136,7 +171,7 @@ framework::Routine FerlowUIViewLocator::DoLoad(ComponentResultPtr promise, std::
         promise->TrySetException(NotFound(name));
         co_return;
     }
-    auto found = CloneComponent(*tpl, kind);
+    auto found = CloneComponent(path, *tpl, kind);
     if (!found) {
         promise->TrySetException(NotFound(name));
         co_return;
@@ -161,6 +196,41 @@ std::vector<std::string> FerlowUIViewLocator::CachedNames() const {
     std::vector<std::string> names;
     names.reserve(templates.size());
     for (const auto& [name, tpl] : templates) names.push_back(name);
+    return names;
+}
+
+}  // namespace Script
+
+namespace Script {
+
+void FerlowUIViewLocator::Forget(const std::string& name) { templates.erase(name); }
+
+void FerlowUIViewLocator::RememberClones(bool on) {
+    HandedOut().on = on;
+    if (!on) HandedOut().byName.clear();
+}
+
+std::vector<std::shared_ptr<engine::GameObject>> FerlowUIViewLocator::LiveClones(const std::string& name) {
+    std::vector<std::shared_ptr<engine::GameObject>> live;
+    auto& byName = HandedOut().byName;
+    auto it = byName.find(name);
+    if (it == byName.end()) return live;
+    std::vector<std::weak_ptr<engine::GameObject>> kept;
+    for (const auto& c : it->second.clones)
+        if (auto alive = engine::Alive(c)) {
+            live.push_back(alive);
+            kept.push_back(c);
+        }
+    it->second = {std::move(kept), live.size()};
+    if (live.empty()) byName.erase(it);
+    return live;
+}
+
+std::vector<std::string> FerlowUIViewLocator::NamesWithLiveClones() {
+    std::vector<std::string> names;
+    for (const auto& [name, r] : HandedOut().byName)
+        if (std::any_of(r.clones.begin(), r.clones.end(), [](const auto& c) { return engine::Alive(c) != nullptr; }))
+            names.push_back(name);
     return names;
 }
 

@@ -57,6 +57,21 @@ public:
     // The cached names, in order (alive or not).
     std::vector<std::string> CachedNames() const;
 
+    // Forgets the one name (exactly), so its next load fetches the template
+    // again; nothing is logged.
+    void Forget(const std::string& name);
+    // While on (ferlow dev turns it on before the game starts), every
+    // locator remembers the clones it hands out, weakly, by name; off (the
+    // default) forgets them all.
+    static void RememberClones(bool on);
+    // The objects of the clones that any locator handed out for the name
+    // while remembering was on and that are still alive, oldest first
+    // (ferlow dev remakes them from a changed template; scripts often make a
+    // locator per load).
+    static std::vector<std::shared_ptr<engine::GameObject>> LiveClones(const std::string& name);
+    // The names that have live clones, in order.
+    static std::vector<std::string> NamesWithLiveClones();
+
 protected:
     virtual std::shared_ptr<engine::Component> DoLoadView(const std::string& name, const framework::ComponentKind& kind);
     // The asynchronous load, one step per frame.
@@ -81,8 +96,8 @@ private:
                                             const framework::ComponentKind& kind);
     // A clone named as the template, and its component of the kind; a clone
     // without one is destroyed and null comes back.
-    static std::shared_ptr<engine::Component> CloneComponent(const engine::GameObject& tpl,
-                                                             const framework::ComponentKind& kind);
+    std::shared_ptr<engine::Component> CloneComponent(const std::string& name, const engine::GameObject& tpl,
+                                                      const framework::ComponentKind& kind);
 
     std::weak_ptr<framework::GlobalWindowManager> globalWindowManager;
     std::map<std::string, std::weak_ptr<engine::GameObject>> templates;

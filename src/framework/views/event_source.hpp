@@ -2,6 +2,7 @@
 // A list of handlers for one notification. Handlers added or removed while the
 // notification runs take effect at once for removal (a removed handler is not
 // called) and from the next raise for addition. Main-thread objects: no locking.
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +36,14 @@ public:
     void Clear() {
         for (auto& e : entries_) e->removed = true;
         entries_.clear();
+    }
+    // Moves every handler, with its token, to `other`, which has none yet
+    // (so no token is taken twice): whoever removes one by its token on
+    // `other` reaches it there.
+    void MoveTo(EventSource& other) {
+        for (auto& e : entries_) other.entries_.push_back(std::move(e));
+        entries_.clear();
+        other.next_token_ = std::max(other.next_token_, next_token_);
     }
     size_t Count() const { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }

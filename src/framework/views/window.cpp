@@ -59,6 +59,11 @@ std::shared_ptr<IWindowManager> Window::GetWindowManager() const {
 
 void Window::SetWindowManager(std::shared_ptr<IWindowManager> manager) { manager_ = manager; }
 
+void Window::HandOverHandlersTo(Window& successor) {
+    state_changed_.MoveTo(successor.state_changed_);
+    dismissed_event_.MoveTo(successor.dismissed_event_);
+}
+
 void Window::ThrowIfDismissed() const {
     if (dismissing_ || dismissed_) throw engine::InvalidOperationException("The window has been dismissed.");
 }
@@ -82,6 +87,7 @@ void Window::Create(const ParameterBundle* bundle) {
     SetVisibility(false);
     manager->Add(*this);
     created_ = true;
+    if (bundle) create_bundle_ = *bundle;
     SetState(WindowState::CreateBegin);
     OnCreate(bundle);
     SetState(WindowState::CreateEnd);

@@ -7,6 +7,7 @@
 // callback otherwise. Changes asked for while one runs wait their turn, in
 // the order asked.
 #include <memory>
+#include <optional>
 
 #include "framework/async_result.hpp"
 #include "framework/views/event_source.hpp"
@@ -74,6 +75,15 @@ public:
     int AddDismissed(EventHandler<EventArgs> handler) override { return dismissed_event_.Add(std::move(handler)); }
     bool RemoveDismissed(int token) override { return dismissed_event_.Remove(token); }
 
+    // The argument bundle Create was given (none before Create, or when it
+    // was given none).
+    const ParameterBundle* CreateBundle() const { return create_bundle_ ? &*create_bundle_ : nullptr; }
+    // Hands the state-changed and dismissed handlers to `successor`, a
+    // window made to take this one's place (a template remade), before it is
+    // created: who waits for this window's end waits for the successor's,
+    // and this one ends without telling them.
+    void HandOverHandlersTo(Window& successor);
+
     // The manager a scene or template names ("windowManager" field); used
     // when none has been set.
     std::weak_ptr<WindowManager> windowManager;
@@ -104,6 +114,7 @@ private:
     bool created_ = false;
     bool dismissing_ = false;
     bool dismissed_ = false;
+    std::optional<ParameterBundle> create_bundle_;
     AsyncResultPtr<void> last_transition_;
     AsyncResultPtr<void> dismiss_result_;
     EventSource<engine::Object*, const WindowStateEventArgs&> state_changed_;

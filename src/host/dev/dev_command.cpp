@@ -7,22 +7,16 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
 #include <iostream>
 #include <memory>
 
-#include "engine/debug.hpp"
-#include "framework/context.hpp"
-#include "framework/localization/localization.hpp"
-#include "framework/resources/resource_service.hpp"
 #include "host/cli.hpp"
 #include "host/commands.hpp"
 #include "host/dev/dev_package.hpp"
 #include "host/dev/file_watcher.hpp"
-#include "host/dev/module_reloader.hpp"
+#include "host/dev/live_session.hpp"
 #include "host/quit_signals.hpp"
 #include "host/run_command.hpp"
-#include "lua/lua_env.hpp"
 #include "ui/ferlow_ui_view_locator.hpp"
 
 extern char** environ;
@@ -40,115 +34,6 @@ struct DevOptions {
     RunCommandOptions run;
 };
 
-bool IsUnder(const fs::path& file, const fs::path& folder) {
-    const auto rel = file.lexically_relative(folder);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-// Files editors write beside the one being saved (backups, swap files,
-// the new text before it is renamed into place): none of them is an asset.
-bool IsEditorScratch(const fs::path& file) {
-    const std::string name = file.filename().string();
-    auto ends = [&](const char* s) { return name.size() >= std::strlen(s) && name.ends_with(s); };
-    return name.empty() || name[0] == '.' || name[0] == '#' || ends("~") || ends(".tmp") || ends(".swp") ||
-           ends(".swx");
-}
-
-// What a running game does with the files that changed in one frame.
-class LiveSession {
-public:
-    LiveSession(DevPackage& package, RunCommandOptions::Console console)
-        : package_(package), console_(std::move(console)) {
-        watcher_.AddTree(package_.ContentRoot());
-        watcher_.AddTree(Localisations());
-        reloader_ = std::make_unique<ModuleReloader>(
-            lua::LuaEnv::Shared().State(), [this](const std::string& m) { return package_.ModuleSource(m); },
-            [this](const std::string& message) {
-                engine::Debug::LogError("ferlow dev: " + message);
-                failed_ = true;
-                console_.show();
-            });
-    }
-
-    void Poll() {
-        const auto changed = watcher_.Poll();
-        bool rebuild = false;
-        std::vector<std::string> assets;
-        for (const auto& file : changed) {
-            if (auto module = package_.ModuleOf(file)) {
-                // A module not required yet is read from its file when it is;
-                // the bundles stay as they were built.
-                if (package_.ModuleSource(*module) && reloader_->Reload(*module))
-                    engine::Debug::Log("ferlow dev: reloaded " + *module);
-            } else if (IsUnder(file, Localisations())) {
-                ReloadCulture(file);
-            } else if (IsUnder(file, package_.ContentRoot()) && !IsEditorScratch(file)) {
-                rebuild = true;
-                assets.push_back(file.lexically_relative(package_.ContentRoot()).generic_string());
-            }
-        }
-        if (rebuild && Rebuild()) ReloadAssets(assets);
-        // Once a change went through without an error, the game shows again.
-        if (!changed.empty() && !failed_) console_.hide();
-        failed_ = false;
-    }
-
-private:
-    fs::path Localisations() const { return package_.AppFolder() / "Resources" / "LuaLocalizations"; }
-
-    void ReloadCulture(const fs::path& file) {
-        auto localization = framework::Localization::Current();
-        const std::string culture = localization->Culture().Name();
-        localization->ReloadCulture()->OnCallback([culture, file](framework::AsyncResult<void>& r) {
-            if (r.Exception())
-                engine::Debug::LogError("ferlow dev: " + file.string() + ": the culture " + culture +
-                                        " did not reload; the strings before stay");
-            else
-                engine::Debug::Log("ferlow dev: reloaded the culture " + culture);
-        });
-    }
-
-    bool Rebuild() {
-        try {
-            package_.Build();
-            return true;
-        } catch (const std::exception& e) {
-            engine::Debug::LogError(std::string("ferlow dev: ") + e.what());
-            failed_ = true;
-            console_.show();
-            return false;
-        }
-    }
-
-    // The bundles of changed templates, images and fonts are given back, so
-    // the next load opens the file just built (assets loaded from them are
-    // released); the view locator forgets the templates; then the modules
-    // hear of each asset (__assetChanged), to make their views again.
-    void ReloadAssets(const std::vector<std::string>& assets) {
-        auto& services = framework::Context::GetApplicationContext().GetContainer();
-        auto resources = services.Resolve<framework::ResourceService>();
-        if (!resources) return;  // the start-up has not got there yet: it loads the new files
-        auto locator = std::dynamic_pointer_cast<Script::FerlowUIViewLocator>(services.Resolve<framework::IUIViewLocator>());
-        for (const auto& asset : assets) {
-            auto where = resources->GetPathParser().Parse(asset);
-            if (!where) {
-                engine::Debug::Log("ferlow dev: " + asset + " is in no bundle the game started with; a restart sees it");
-                continue;
-            }
-            resources->UnloadBundle(where->BundleName);
-            if (locator) locator->ClearModuleCache(asset);
-            engine::Debug::Log("ferlow dev: reloaded " + asset + " (bundle " + where->BundleName + ")");
-            reloader_->NotifyAssetChanged(asset);
-        }
-    }
-
-    DevPackage& package_;
-    RunCommandOptions::Console console_;
-    bool failed_ = false;  // a step of this frame's changes failed
-    FileWatcher watcher_;
-    std::unique_ptr<ModuleReloader> reloader_;
-};
-
 int RunGame(DevPackage& package, DevOptions& o) {
     std::unique_ptr<LiveSession> session;
     int hook = -1;
@@ -159,7 +44,10 @@ int RunGame(DevPackage& package, DevOptions& o) {
         session = std::make_unique<LiveSession>(package, console);
         hook = eng.AddFrameHook(engine::FramePhase::MainThreadActions, [&] { session->Poll(); });
     };
+    // From the first view the game makes, so that each can be remade.
+    Script::FerlowUIViewLocator::RememberClones(true);
     const int status = RunApp(o.run);
+    Script::FerlowUIViewLocator::RememberClones(false);
     session.reset();  // before the package's folder goes
     (void)hook;       // the engine took its hooks with it
     return status;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "framework/content_build/content_builder.hpp"
+#include "framework/content_build/content_description.hpp"
+#include "framework/content_build/glob_pattern.hpp"
 
 namespace host::dev {
 
@@ -109,6 +111,18 @@ std::optional<std::string> DevPackage::ModuleOf(const fs::path& file) const {
     for (char& c : module)
         if (c == '/') c = '.';
     return module;
+}
+
+std::optional<std::string> DevPackage::AtlasOf(const std::string& asset) const {
+    try {
+        for (const auto& bundle : framework::ContentDescription::Load(staged_description_).Bundles)
+            for (const auto& atlas : bundle.Atlases)
+                for (const auto& glob : atlas.SpriteGlobs)
+                    if (framework::GlobMatches(glob, asset)) return atlas.TablePath();
+    } catch (const std::exception&) {
+        // A description that no longer reads names no atlas; the build says why.
+    }
+    return std::nullopt;
 }
 
 }  // namespace host::dev

@@ -34,6 +34,10 @@ public:
     std::optional<std::filesystem::path> ModuleSource(const std::string& module) const;
     // The module a changed file holds, when it is one.
     std::optional<std::string> ModuleOf(const std::filesystem::path& file) const;
+    // The sprite table ("Assets/UI/ui.spriteatlas") of the atlas whose
+    // sprites the asset path (a source PNG, never a bundle asset itself)
+    // is one of, when it is one.
+    std::optional<std::string> AtlasOf(const std::string& asset) const;
 
 private:
     std::filesystem::path content_, app_, root_, content_root_, staged_description_;

@@ -20,7 +20,6 @@ assert(clicker.history.Count == 1 and clicker.history:Get(0).text == "Click numb
 
 -- The second language.
 host.await(Framework.Localization.Current():SetCulture("zh-CN"))
-clicker.Refresh()
 assert(label("Click/Label") == "点我", label("Click/Label"))
 assert(label("Count") == "点击次数：1", label("Count"))
 

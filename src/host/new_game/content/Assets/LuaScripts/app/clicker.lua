@@ -54,14 +54,20 @@ end
 -- The screen comes out of the "ui" bundle; the first scene's global window
 -- manager shows it.
 function clicker.ShowScreen()
-    local window = Script.FerlowUIViewLocator():LoadWindow("Assets/UI/Main.prefab")
-    window:Create()
+    Script.FerlowUIViewLocator():LoadWindow("Assets/UI/Main.prefab"):Show(true)
+end
+
+-- The screen's window is a LuaWindow of this module (Main.prefab): this runs
+-- when it is created. `ferlow dev` makes the window again when Main.prefab
+-- changes, so this runs again for the new window, which shows the same
+-- count and list.
+function clicker.create(screen)
+    local window = screen.view
     clicker.window = window
     local root = window.gameObject.transform
     root:Find("Click"):GetComponent("Button").onClick:AddListener(clicker.Click)
     root:Find("History"):GetComponent("ListViewBindingAdapter").Items = clicker.history
     clicker.Refresh()
-    window:Show(true)
 end
 
 -- `ferlow dev` runs this file again when you save it. The new table is
@@ -69,16 +75,6 @@ end
 -- open save file and the window carry over instead of starting afresh.
 function clicker.__reload(old)
     clicker.count, clicker.history, clicker.db, clicker.window = old.count, old.history, old.db, old.window
-end
-
--- `ferlow dev` calls this after a file of the content other than a module
--- changed (a template, an image, a font): the screen is made again from the
--- new template, with the same count and list.
-function clicker.__assetChanged(path)
-    if path == "Assets/UI/Main.prefab" and clicker.window then
-        clicker.window:Dismiss(true)
-        clicker.ShowScreen()
-    end
 end
 
 return clicker

@@ -12,6 +12,8 @@ local Game = {}
 function Game.awake(launcher)
     clicker.Open(Engine.Application.persistentDataPath .. "/save.db")
     clicker.ShowScreen()
+    -- The labels follow the language (and, under `ferlow dev`, edited strings).
+    Framework.Localization.Current():AddCultureChanged(function() clicker.Refresh() end)
     Logger.Log("{{NAME}} started with " .. clicker.count .. " clicks saved")
 end
 
