@@ -17,6 +17,7 @@
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
+#include "framework/signing/digesting_download_handler.hpp"
 #include "framework/signing/ed25519_signature.hpp"
 #include "framework/web/download_file_handler.hpp"
 
@@ -234,14 +235,17 @@ bool UpdateTextProgress(const engine::WebRequest& request, Progress& progress) {
 
 template <class R>
 Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
-                                      long* status) {
+                                      long* status, framework::SignedDigest* digest) {
     auto progress = std::make_shared<Progress>();
     if (promise) promise->UpdateProgress(progress);
     ProgressPace pace;
     (void)pace.Due();  // the first publication was the one above
     // Released when this frame ends, also when the routine is abandoned:
     // destroying a running request aborts it.
-    auto request = engine::WebRequest::Get(std::move(address));
+    // The digest is taken on the web I/O thread while the bytes arrive.
+    std::shared_ptr<framework::DigestingDownloadHandler> digesting;
+    if (digest) digesting = std::make_shared<framework::DigestingDownloadHandler>();
+    auto request = engine::WebRequest::Get(std::move(address), digesting);
     request->SetStallTimeout(StallTimeout());
     request->SendWebRequest();
     while (!request->IsDone()) {
@@ -259,6 +263,10 @@ Routine AbstractDownloader::FetchText(std::string address, std::shared_ptr<R> pr
     if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress) && promise)
         promise->UpdateProgress(progress);
     body = request->Text();
+    if (digest) {
+        auto taken = digesting->Digest();
+        *digest = taken ? *taken : framework::DigestOf(body);
+    }
 }
 
 namespace {
@@ -284,7 +292,7 @@ void AbstractDownloader::SetManifestPublicKey(const std::string& key) {
     manifestPublicKey = key;
 }
 
-Routine AbstractDownloader::CheckSignature(std::string address, const std::string& body, bool required) {
+Routine AbstractDownloader::CheckSignature(std::string address, framework::SignedDigest digest, bool required) {
     const std::string sigAddress = address + ".sig";
     std::string signature;
     long status = 0;
@@ -302,7 +310,7 @@ Routine AbstractDownloader::CheckSignature(std::string address, const std::strin
         throw engine::CryptographicException(
             fmt::format("'{}' is refused: its signature '{}' could not be fetched ({})", address, sigAddress, missing));
     }
-    if (!framework::VerifyDetached(ManifestPublicKey(), body, signature))
+    if (!framework::VerifyDetached(ManifestPublicKey(), digest, signature))
         throw engine::CryptographicException(fmt::format(
             "'{}' is refused: its signature '{}' does not match it for the configured public key", address, sigAddress));
 }
@@ -312,10 +320,12 @@ Routine AbstractDownloader::CheckSignature(std::string address, const std::strin
 Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise) {
     std::string body;
     const std::string address = GetAbsoluteUri(relativePath);
-    Routine fetch = FetchText(address, promise, body);
+    const bool signedText = !ManifestPublicKey().empty();
+    framework::SignedDigest digest;
+    Routine fetch = FetchText(address, promise, body, nullptr, signedText ? &digest : nullptr);
     co_await std::move(fetch);
-    if (!ManifestPublicKey().empty()) {
-        Routine check = CheckSignature(address, body, false);
+    if (signedText) {
+        Routine check = CheckSignature(address, digest, false);
         co_await std::move(check);
     }
     // Handed over as the bytes arrived: scripts compare version texts themselves.
@@ -325,11 +335,13 @@ Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::sha
 Routine AbstractDownloader::DoDownloadManifest(std::string relativePath, std::shared_ptr<ManifestResult> promise) {
     const std::string address = GetAbsoluteUri(relativePath);
     std::string body;
-    Routine fetch = FetchText(address, promise, body);
+    const bool signedText = !ManifestPublicKey().empty();
+    framework::SignedDigest digest;
+    Routine fetch = FetchText(address, promise, body, nullptr, signedText ? &digest : nullptr);
     co_await std::move(fetch);
     // Checked before the text is even parsed: a forged manifest never exists here.
-    if (!ManifestPublicKey().empty()) {
-        Routine check = CheckSignature(address, body, true);
+    if (signedText) {
+        Routine check = CheckSignature(address, digest, true);
         co_await std::move(check);
     }
     promise->SetResult(std::make_shared<framework::BundleManifest>(framework::BundleManifest::Parse(body, address)));

@@ -19,6 +19,7 @@
 #include "content_update/i_downloader.hpp"
 #include "content_update/retry_policy.hpp"
 #include "framework/routine.hpp"
+#include "framework/signing/ed25519_signature.hpp"
 
 namespace Script::Downloader {
 
@@ -119,14 +120,15 @@ private:
     // once and then each frame. Ends with the body in `body`, or throws the
     // transfer's error text.
     // With `status`, a failed fetch first stores its HTTP status there. A null
-    // `promise` publishes nothing.
+    // `promise` publishes nothing. With `digest`, the body's SHA-256 is taken
+    // as it arrives and stored there.
     template <class R>
     framework::Routine FetchText(std::string address, std::shared_ptr<R> promise, std::string& body,
-                                 long* status = nullptr);
-    // Ends when `body` (fetched from `address`) carries a good signature
-    // "<address>.sig" for ManifestPublicKey, or throws. `required`: a missing
-    // signature is refused too; otherwise only a wrong one.
-    framework::Routine CheckSignature(std::string address, const std::string& body, bool required);
+                                 long* status = nullptr, framework::SignedDigest* digest = nullptr);
+    // Ends when the text fetched from `address` (its `digest`) carries a good
+    // signature "<address>.sig" for ManifestPublicKey, or throws. `required`:
+    // a missing signature is refused too; otherwise only a wrong one.
+    framework::Routine CheckSignature(std::string address, framework::SignedDigest digest, bool required);
 
     framework::Uri baseUri;
     int maxTaskCount = 1;
