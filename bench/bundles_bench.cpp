@@ -1,11 +1,18 @@
 // Bundle cipher and manifest speed.
-//   SequentialDecrypt     bytes/s through the decrypting stream at 16 KiB reads,
-//                         beside `openssl speed -evp aes-128-ctr -bytes 16384`
-//                         run in the same process run (goal: ratio >= 0.8).
-//                         /256 reads a 256 KiB encrypted source that stays in
-//                         the CPU cache, like openssl speed's one buffer: the
-//                         cipher plus the stream's own copy. /16384 reads a
-//                         16 MiB source, adding the memory system (no goal).
+//   SequentialDecrypt/R/S bytes/s through the decrypting stream reading R bytes
+//                         at a time from an S KiB encrypted source in memory,
+//                         beside `openssl speed -evp aes-128-ctr -bytes R` run
+//                         in the same process run (goal: ratio >= 0.8 for
+//                         S = 256). A 256 KiB source stays in the CPU cache,
+//                         like openssl speed's one buffer; the stream decrypts
+//                         from it straight into the caller's buffer. R = 256
+//                         pays a read call per 256 bytes, as openssl speed
+//                         then pays a call; its counter "vs_openssl_16k" is
+//                         the ratio to openssl speed at 16 KiB. S = 16384
+//                         (16 MiB) adds the memory system (no goal).
+//   SequentialDecryptFile the same at 16 KiB reads from a 256 KiB file (in the
+//                         page cache): each read first copies the encrypted
+//                         bytes out of the kernel (no goal).
 //   RandomByteRead        one byte at an arbitrary offset per read (ns/read)
 //   AssetFromLargeBundle  open a 50 MiB encrypted bundle and read one small
 //                         asset: time, and bytes/blocks actually decrypted
@@ -21,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include <fmt/format.h>
@@ -64,44 +72,82 @@ const std::vector<uint8_t>& Encrypted16MiB() {
     return data;
 }
 
-// Bytes per second of `openssl speed -evp aes-128-ctr` at 16 KiB blocks; when
-// the tool is missing, the same EVP cipher timed here (noted in the label).
-std::pair<double, std::string> OpensslCtrSpeed() {
-    static const std::pair<double, std::string> speed = []() -> std::pair<double, std::string> {
-        if (FILE* p = ::popen("openssl speed -mr -evp aes-128-ctr -bytes 16384 -seconds 3 2>/dev/null", "r")) {
-            char line[512];
-            double bytesPerSecond = 0;
-            while (std::fgets(line, sizeof line, p)) {
-                // "+F:<n>:AES-128-CTR:<bytes per second>"
-                std::string text(line);
-                if (text.rfind("+F:", 0) == 0) bytesPerSecond = std::stod(text.substr(text.rfind(':') + 1));
-            }
-            ::pclose(p);
-            if (bytesPerSecond > 0) return {bytesPerSecond, "reference: openssl speed"};
+// Bytes per second of `openssl speed -evp aes-128-ctr` at `blockBytes` per
+// call; when the tool is missing, the same EVP cipher timed here (noted in
+// the label). Measured once per size.
+std::pair<double, std::string> OpensslCtrSpeed(size_t blockBytes) {
+    static std::map<size_t, std::pair<double, std::string>> measured;
+    if (auto it = measured.find(blockBytes); it != measured.end()) return it->second;
+    const std::string command =
+        fmt::format("openssl speed -mr -evp aes-128-ctr -bytes {} -seconds 3 2>/dev/null", blockBytes);
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char line[512];
+        double bytesPerSecond = 0;
+        while (std::fgets(line, sizeof line, p)) {
+            // "+F:<n>:AES-128-CTR:<bytes per second>"
+            std::string text(line);
+            if (text.rfind("+F:", 0) == 0) bytesPerSecond = std::stod(text.substr(text.rfind(':') + 1));
         }
-        auto data = RandomBytes(16 * 1024);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, framework::AsBytes(kKey).data(),
-                           framework::AsBytes(kIv).data());
-        const double start = ThreadCpuSeconds();
-        uint64_t bytes = 0;
-        int n = 0;
-        while (ThreadCpuSeconds() - start < 2.0) {
-            for (int i = 0; i < 64; ++i) EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(data.size()));
-            bytes += 64 * data.size();
-        }
-        EVP_CIPHER_CTX_free(ctx);
-        const double seconds = ThreadCpuSeconds() - start;
-        return {static_cast<double>(bytes) / seconds, "reference: EVP aes-128-ctr in-process (no openssl tool)"};
-    }();
-    return speed;
+        ::pclose(p);
+        if (bytesPerSecond > 0) return measured[blockBytes] = {bytesPerSecond, "reference: openssl speed"};
+    }
+    auto data = RandomBytes(blockBytes);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, framework::AsBytes(kKey).data(), framework::AsBytes(kIv).data());
+    const double start = ThreadCpuSeconds();
+    uint64_t bytes = 0;
+    int n = 0;
+    while (ThreadCpuSeconds() - start < 2.0) {
+        for (int i = 0; i < 64; ++i) EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(data.size()));
+        bytes += 64 * data.size();
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    const double seconds = ThreadCpuSeconds() - start;
+    return measured[blockBytes] = {static_cast<double>(bytes) / seconds,
+                                   "reference: EVP aes-128-ctr in-process (no openssl tool)"};
 }
 
 void SequentialDecrypt(benchmark::State& state) {
-    const auto kib = static_cast<size_t>(state.range(0));
+    const auto readBytes = static_cast<size_t>(state.range(0));
+    const auto kib = static_cast<size_t>(state.range(1));
     const auto data = kib == 16384 ? Encrypted16MiB() : EncryptedBytes(kib * 1024);
-    std::vector<uint8_t> buffer(16 * 1024);
+    std::vector<uint8_t> buffer(readBytes);
     framework::DecryptingStream s(std::make_unique<engine::MemoryStream>(data), framework::AsBytes(kKey),
+                                  framework::AsBytes(kIv));
+    // Enough reads per iteration that the loop itself costs nothing.
+    const size_t reads = std::max<size_t>(1, 16384 / readBytes);
+    const double start = ThreadCpuSeconds();
+    for (auto _ : state) {
+        for (size_t i = 0; i < reads; ++i) {
+            if (s.Read(buffer) == 0) {
+                s.Seek(0, engine::SeekOrigin::Begin);
+                s.Read(buffer);
+            }
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    const double seconds = ThreadCpuSeconds() - start;
+    const double bytes = static_cast<double>(state.iterations() * reads) * static_cast<double>(buffer.size());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    // openssl speed at the same size per call (the call's cost included on
+    // both sides), and at 16 KiB per call (the cipher's best speed).
+    const auto [reference, label] = OpensslCtrSpeed(readBytes);
+    // Throughput in GB/s: higher is better.
+    state.counters["ours"] = bytes / seconds / 1e9;
+    state.counters["reference"] = reference / 1e9;
+    if (kib != 16384) state.counters["goal_min"] = 0.8;
+    if (readBytes != 16384) state.counters["vs_openssl_16k"] = bytes / seconds / OpensslCtrSpeed(16384).first;
+    state.SetLabel(label + (framework::Aes128CtrCipher::HasAesInstructions() ? ", AES instructions" : ", EVP path"));
+}
+BENCHMARK(SequentialDecrypt)->Args({16384, 256})->Args({256, 256})->Args({16384, 16384});
+
+void SequentialDecryptFile(benchmark::State& state) {
+    const auto path = std::filesystem::temp_directory_path() / "ferlow-bundles-bench-256k.bundle";
+    const auto data = EncryptedBytes(256 * 1024);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    std::vector<uint8_t> buffer(16384);
+    framework::DecryptingStream s(std::make_unique<engine::FileStream>(path.string()), framework::AsBytes(kKey),
                                   framework::AsBytes(kIv));
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
@@ -114,14 +160,10 @@ void SequentialDecrypt(benchmark::State& state) {
     const double seconds = ThreadCpuSeconds() - start;
     const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(buffer.size());
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    const auto [reference, label] = OpensslCtrSpeed();
-    // Throughput in GB/s: higher is better.
-    state.counters["ours"] = bytes / seconds / 1e9;
-    state.counters["reference"] = reference / 1e9;
-    if (kib != 16384) state.counters["goal_min"] = 0.8;
-    state.SetLabel(label + (framework::Aes128CtrCipher::HasAesInstructions() ? ", AES instructions" : ", EVP path"));
+    state.counters["GB/s"] = bytes / seconds / 1e9;
+    std::filesystem::remove(path);
 }
-BENCHMARK(SequentialDecrypt)->Arg(256)->Arg(16384);
+BENCHMARK(SequentialDecryptFile);
 
 void RandomByteRead(benchmark::State& state) {
     const auto& data = Encrypted16MiB();

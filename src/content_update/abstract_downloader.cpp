@@ -17,6 +17,7 @@
 #include "engine/time.hpp"
 #include "engine/web/web_request.hpp"
 #include "framework/bundles/bundle_folders.hpp"
+#include "framework/signing/digesting_download_handler.hpp"
 #include "framework/signing/ed25519_signature.hpp"
 #include "framework/web/download_file_handler.hpp"
 
@@ -287,7 +288,11 @@ Routine AbstractDownloader::FetchText(std::string relativePath, std::shared_ptr<
         (void)pace.Due();  // the attempt's first publication is the one before it
         // Released when this frame ends, also when the routine is abandoned:
         // destroying a running request aborts it.
-        auto request = engine::WebRequest::Get(AbsoluteUriOn(*source, relativePath));
+        // The digest is taken on the web I/O thread while the bytes arrive; each
+        // attempt starts a fresh one.
+        std::shared_ptr<framework::DigestingDownloadHandler> digesting;
+        if (fetch.wantDigest) digesting = std::make_shared<framework::DigestingDownloadHandler>();
+        auto request = engine::WebRequest::Get(AbsoluteUriOn(*source, relativePath), digesting);
         request->SetStallTimeout(StallTimeout());
         request->SendWebRequest();
         while (!request->IsDone()) {
@@ -300,6 +305,10 @@ Routine AbstractDownloader::FetchText(std::string relativePath, std::shared_ptr<
             if (progress->TotalSize() > 0 && UpdateTextProgress(*request, *progress) && promise)
                 promise->UpdateProgress(progress);
             fetch.body = request->Text();
+            if (fetch.wantDigest) {
+                auto taken = digesting->Digest();
+                fetch.digest = taken ? *taken : framework::DigestOf(fetch.body);
+            }
             co_return;
         }
         fetch.status = request->ResponseCode();
@@ -339,8 +348,8 @@ void AbstractDownloader::SetManifestPublicKey(const std::string& key) {
     manifestPublicKey = key;
 }
 
-Routine AbstractDownloader::CheckSignature(framework::Uri source, std::string relativePath, const std::string& body,
-                                           bool required) {
+Routine AbstractDownloader::CheckSignature(framework::Uri source, std::string relativePath,
+                                           framework::SignedDigest digest, bool required) {
     const std::string address = AbsoluteUriOn(source, relativePath);
     const std::string sigAddress = address + ".sig";
     // From the source the text came from: another mirror may hold another
@@ -361,7 +370,7 @@ Routine AbstractDownloader::CheckSignature(framework::Uri source, std::string re
         throw engine::CryptographicException(
             fmt::format("'{}' is refused: its signature '{}' could not be fetched ({})", address, sigAddress, missing));
     }
-    if (!framework::VerifyDetached(ManifestPublicKey(), body, signature.body))
+    if (!framework::VerifyDetached(ManifestPublicKey(), digest, signature.body))
         throw engine::CryptographicException(fmt::format(
             "'{}' is refused: its signature '{}' does not match it for the configured public key", address, sigAddress));
 }
@@ -370,10 +379,11 @@ Routine AbstractDownloader::CheckSignature(framework::Uri source, std::string re
 // destructor may sit in a co_await expression (some compilers destroy it twice).
 Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::shared_ptr<VersionResult> promise) {
     TextFetch text;
+    text.wantDigest = !ManifestPublicKey().empty();
     Routine fetch = FetchText(relativePath, promise, text);
     co_await std::move(fetch);
-    if (!ManifestPublicKey().empty()) {
-        Routine check = CheckSignature(text.source, relativePath, text.body, false);
+    if (text.wantDigest) {
+        Routine check = CheckSignature(text.source, relativePath, text.digest, false);
         co_await std::move(check);
     }
     // Handed over as the bytes arrived: scripts compare version texts themselves.
@@ -382,11 +392,12 @@ Routine AbstractDownloader::DoDownloadVersion(std::string relativePath, std::sha
 
 Routine AbstractDownloader::DoDownloadManifest(std::string relativePath, std::shared_ptr<ManifestResult> promise) {
     TextFetch text;
+    text.wantDigest = !ManifestPublicKey().empty();
     Routine fetch = FetchText(relativePath, promise, text);
     co_await std::move(fetch);
     // Checked before the text is even parsed: a forged manifest never exists here.
-    if (!ManifestPublicKey().empty()) {
-        Routine check = CheckSignature(text.source, relativePath, text.body, true);
+    if (text.wantDigest) {
+        Routine check = CheckSignature(text.source, relativePath, text.digest, true);
         co_await std::move(check);
     }
     promise->SetResult(std::make_shared<framework::BundleManifest>(

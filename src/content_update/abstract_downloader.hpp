@@ -21,6 +21,7 @@
 #include "engine/web/web_request.hpp"
 #include "framework/log_factory.hpp"
 #include "framework/routine.hpp"
+#include "framework/signing/ed25519_signature.hpp"
 
 namespace Script::Downloader {
 
@@ -140,6 +141,8 @@ private:
         std::string body;                      // out: the body as it arrived
         framework::Uri source;                 // out: where the body (or the last failure) came from
         long status = 0;                       // out: the HTTP status of the last failed attempt
+        bool wantDigest = false;               // in: take the body's SHA-256 as it arrives
+        framework::SignedDigest digest;        // out: that digest, when asked
     };
     // GETs `relativePath` into memory under the retry and mirror rules,
     // publishing one Progress on `promise` at once and then each frame (a null
@@ -147,11 +150,11 @@ private:
     // last attempt's error text.
     template <class R>
     framework::Routine FetchText(std::string relativePath, std::shared_ptr<R> promise, TextFetch& fetch);
-    // Ends when `body` (relativePath fetched from `source`) carries a good
-    // signature "<relativePath>.sig" on the same source for ManifestPublicKey,
-    // or throws. `required`: a missing signature is refused too; otherwise
-    // only a wrong one.
-    framework::Routine CheckSignature(framework::Uri source, std::string relativePath, const std::string& body,
+    // Ends when the text fetched as relativePath from `source` (its `digest`)
+    // carries a good signature "<relativePath>.sig" on the same source for
+    // ManifestPublicKey, or throws. `required`: a missing signature is refused
+    // too; otherwise only a wrong one.
+    framework::Routine CheckSignature(framework::Uri source, std::string relativePath, framework::SignedDigest digest,
                                       bool required);
     // A source that failed transiently goes to the end of BundleSources.
     void Demote(const framework::Uri& source);

@@ -110,8 +110,8 @@ void DrawProgress(const framework::ContentBuildProgress& p) {
     if (p.Total == 0 || p.Done == p.Total) std::cerr << '\n';
 }
 
-// Writes "<manifest>.sig", the base64 Ed25519 signature of the manifest's
-// bytes. Errors name the key file, never its content.
+// Writes "<manifest>.sig", the manifest's signature file (its size and
+// SHA-256, signed with Ed25519). Errors name the key file, never its content.
 void SignManifest(const std::string& keyFile, const std::filesystem::path& manifest) {
     std::ifstream key(keyFile, std::ios::binary);
     if (!key) throw engine::FileNotFoundException(fmt::format("{}: the signing key cannot be read.", keyFile));
@@ -126,7 +126,7 @@ void SignManifest(const std::string& keyFile, const std::filesystem::path& manif
     }
     const std::string sig = manifest.string() + ".sig";
     std::ofstream out(sig, std::ios::binary | std::ios::trunc);
-    out << signature << '\n';
+    out << signature;
     if (!out.flush()) throw engine::IOException(fmt::format("{}: cannot write the signature.", sig));
 }
 

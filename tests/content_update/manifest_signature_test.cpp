@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "downloader_fixture.hpp"
 #include "engine/exceptions.hpp"
 #include "framework/signing/ed25519_signature.hpp"
@@ -24,27 +26,54 @@ protected:
     framework::SigningKeyPair other = framework::GenerateSigningKey();
 };
 
+// A manifest large enough to arrive in many pieces, hashed piece by piece.
+std::string LargeManifest() {
+    std::string infos;
+    for (int i = 0; i < 5000; ++i)
+        infos += fmt::format(R"({}{{"name":"b{}","filename":"b{}.bundle","fileSize":{},"hash":""}})", i ? "," : "", i,
+                             i, 1000 + i);
+    return R"({"version":2,"defaultVariant":"","bundleInfos":[)" + infos + "]}";
+}
+
+// The signature file with its sha256 line replaced (its signature left as it was).
+std::string WithDigestOf(std::string signature, const std::string& text) {
+    const size_t at = signature.find("sha256 ") + 7;
+    const auto digest = framework::DigestOf(text).sha256;
+    for (size_t i = 0; i < digest.size(); ++i) signature.replace(at + 2 * i, 2, fmt::format("{:02x}", digest[i]));
+    return signature;
+}
+
 TEST_F(ManifestSignatureTest, OnlyAManifestSignedWithTheKeyIsAccepted) {
     const std::string good = framework::SignDetached(key.privateKeyPem, kManifest);
+    const std::string large = LargeManifest();
     struct Case {
         std::string what;
         std::string signature;  // empty: no ".sig" on the server
         std::string publicKey;
         bool accepted;
+        std::string manifest = kManifest;
     };
     for (const Case& c : {
              Case{"good", good, key.publicKey, true},
              Case{"good, with a line feed", good + "\n", key.publicKey, true},
+             Case{"good, large", framework::SignDetached(key.privateKeyPem, large), key.publicKey, true, large},
              Case{"missing", "", key.publicKey, false},
              Case{"of another text", framework::SignDetached(key.privateKeyPem, kManifest + " "), key.publicKey, false},
+             Case{"of the manifest cut short", good, key.publicKey, false, kManifest.substr(0, kManifest.size() - 2)},
+             Case{"of a large manifest with one byte changed", framework::SignDetached(key.privateKeyPem, large),
+                  key.publicKey, false, large.substr(0, 70000) + "7" + large.substr(70001)},
+             Case{"stating another text's digest", WithDigestOf(good, kManifest + " "), key.publicKey, false,
+                  kManifest + " "},
              Case{"by another key", framework::SignDetached(other.privateKeyPem, kManifest), key.publicKey, false},
              Case{"checked with another key", good, other.publicKey, false},
-             Case{"truncated", good.substr(0, 40), key.publicKey, false},
-             Case{"not base64", std::string(88, '*'), key.publicKey, false},
+             Case{"truncated", good.substr(0, good.size() - 10), key.publicKey, false},
+             Case{"its statement alone", good.substr(0, good.find("ed25519")), key.publicKey, false},
+             Case{"not base64", good.substr(0, good.find("ed25519")) + "ed25519 " + std::string(88, '*'),
+                  key.publicKey, false},
              Case{"no key set: not checked", "", "", true},
          }) {
         SCOPED_TRACE(c.what);
-        server.SetBody("/manifest_app.dat", kManifest);
+        server.SetBody("/manifest_app.dat", c.manifest);
         if (c.signature.empty())
             server.SetStatus("/manifest_app.dat.sig", 404, "none");
         else

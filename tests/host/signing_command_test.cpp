@@ -49,7 +49,10 @@ TEST(SigningCommands, KeygenAndPackSignWriteAVerifyingSignatureAndShowNoSecret) 
                        prefix + ".key"});
     ASSERT_EQ(pack.exitCode, 0) << pack.err;
     const std::string manifest = ReadFile(dir / "out/manifest_app.dat");
-    EXPECT_TRUE(framework::VerifyDetached(pub, manifest, ReadFile(dir / "out/manifest_app.dat.sig")));
+    const std::string signature = ReadFile(dir / "out/manifest_app.dat.sig");
+    EXPECT_TRUE(framework::VerifyDetached(pub, manifest, signature));
+    EXPECT_TRUE(signature.starts_with("ferlow-signature 1\nsize " + std::to_string(manifest.size()) + "\nsha256 "))
+        << signature;
     EXPECT_EQ((pack.out + pack.err).find(SecretPart(pem)), std::string::npos);
 
     // A key file that is no private key fails, naming the file only.

@@ -16,6 +16,7 @@ public:
     int64_t Position() const override { return position_; }
     int64_t Length() const override { return static_cast<int64_t>(bytes_.size()); }
     std::string Description() const override { return description_; }
+    std::optional<std::span<const uint8_t>> ReadInPlace(size_t max) override;
 
 private:
     std::vector<uint8_t> bytes_;

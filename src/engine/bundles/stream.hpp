@@ -3,6 +3,7 @@
 // can come from a file, from memory or from a decrypting filter over either.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ public:
 
     // What the stream reads, for error messages (a file path, "memory").
     virtual std::string Description() const = 0;
+
+    // Streams over bytes already in memory hand out their next bytes without
+    // copying them: up to `max` bytes at the current position (empty at the
+    // end), and the position moves past them. The bytes stay valid while the
+    // stream lives. Other streams return nullopt and are read with Read.
+    virtual std::optional<std::span<const uint8_t>> ReadInPlace(size_t /*max*/) { return std::nullopt; }
 
     // Reads until the buffer is full or the stream ends; returns the count.
     size_t ReadFully(std::span<uint8_t> buffer);

@@ -65,20 +65,22 @@ Aes128CtrCipher::~Aes128CtrCipher() {
     OPENSSL_cleanse(round_keys_.data(), round_keys_.size());
 }
 
-void Aes128CtrCipher::Transform(uint64_t offset, std::span<uint8_t> data) {
-    if (ctx_) return TransformPortable(offset, data);
-    blocks_computed_ += aesni::CtrXor(round_keys_, nonce_.data(), offset, data.data(), data.size());
+void Aes128CtrCipher::Transform(uint64_t offset, std::span<uint8_t> data) { Transform(offset, data, data.data()); }
+
+void Aes128CtrCipher::Transform(uint64_t offset, std::span<const uint8_t> in, uint8_t* out) {
+    if (ctx_) return TransformPortable(offset, in, out);
+    blocks_computed_ += aesni::CtrXor(round_keys_, nonce_.data(), offset, in.data(), out, in.size());
 }
 
-void Aes128CtrCipher::TransformPortable(uint64_t offset, std::span<uint8_t> data) {
+void Aes128CtrCipher::TransformPortable(uint64_t offset, std::span<const uint8_t> in, uint8_t* out) {
     alignas(16) uint8_t counters[kBatchBlocks * kBlock];
     alignas(16) uint8_t keystream[kBatchBlocks * kBlock];
     size_t done = 0;
-    while (done < data.size()) {
+    while (done < in.size()) {
         const uint64_t position = offset + done;
         const uint64_t firstBlock = position / kBlock;
         const size_t skip = static_cast<size_t>(position % kBlock);
-        const size_t want = data.size() - done;
+        const size_t want = in.size() - done;
         const size_t blocks = std::min(kBatchBlocks, (skip + want + kBlock - 1) / kBlock);
 
         for (size_t i = 0; i < blocks; ++i) {
@@ -97,9 +99,10 @@ void Aes128CtrCipher::TransformPortable(uint64_t offset, std::span<uint8_t> data
         blocks_computed_ += blocks;
 
         const size_t take = std::min(want, blocks * kBlock - skip);
-        uint8_t* out = data.data() + done;
+        const uint8_t* src = in.data() + done;
+        uint8_t* dst = out + done;
         const uint8_t* ks = keystream + skip;
-        for (size_t i = 0; i < take; ++i) out[i] ^= ks[i];
+        for (size_t i = 0; i < take; ++i) dst[i] = static_cast<uint8_t>(src[i] ^ ks[i]);
         done += take;
     }
 }

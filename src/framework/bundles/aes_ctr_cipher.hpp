@@ -42,6 +42,9 @@ public:
 
     // XORs the keystream for file offsets [offset, offset + data.size()) into data.
     void Transform(uint64_t offset, std::span<uint8_t> data);
+    // The same from `in` into in.size() bytes at `out`: the same bytes as
+    // `in`, or bytes that do not overlap them.
+    void Transform(uint64_t offset, std::span<const uint8_t> in, uint8_t* out);
 
     // How many keystream blocks this object has computed so far.
     uint64_t BlocksComputed() const { return blocks_computed_; }
@@ -49,7 +52,7 @@ public:
     Backend ActiveBackend() const { return ctx_ ? Backend::Portable : Backend::AesNi; }
 
 private:
-    void TransformPortable(uint64_t offset, std::span<uint8_t> data);
+    void TransformPortable(uint64_t offset, std::span<const uint8_t> in, uint8_t* out);
 
     EVP_CIPHER_CTX* ctx_ = nullptr;               // the EVP backend's context; none for AesNi
     std::array<uint8_t, 11 * 16> round_keys_{};  // the AesNi backend's expanded key

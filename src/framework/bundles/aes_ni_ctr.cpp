@@ -36,17 +36,46 @@ FERLOW_AESNI inline Keys Load(const RoundKeys& keys) {
     return out;
 }
 
-FERLOW_AESNI inline __m128i EncryptOne(const Keys& keys, __m128i block) {
-    block = _mm_xor_si128(block, keys.k[0]);
-    for (int r = 1; r < 10; ++r) block = _mm_aesenc_si128(block, keys.k[r]);
-    return _mm_aesenclast_si128(block, keys.k[10]);
+// N counter blocks (counter, counter + 1, ...) through every AES-128 round
+// but the last, all N in flight at once: the AES units are pipelined (a round
+// takes several cycles but a new one can start every cycle or two), so
+// independent blocks are what keeps them busy. The loops carry unroll pragmas
+// rather than leaving it to the optimiser: without unrolling the blocks do
+// not interleave and the speed drops to a third.
+template <int N>
+FERLOW_AESNI inline void RoundsBeforeLast(const Keys& keys, __m128i counter, __m128i (&b)[N]) {
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(_mm_add_epi32(counter, _mm_set_epi32(i, 0, 0, 0)), keys.k[0]);
+#pragma GCC unroll 9
+    for (int r = 1; r < 10; ++r) {
+        const __m128i k = keys.k[r];
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], k);
+    }
 }
 
-// One keystream block XORed into up to 16 bytes starting at byte `skip` of it.
-FERLOW_AESNI inline void XorPartial(const Keys& keys, __m128i counter, size_t skip, uint8_t* data, size_t count) {
+// N whole blocks of `in` XORed with the keystream into `out`. The last round
+// adds its key with a plain XOR, so the input is folded into that key: one
+// XOR per block fewer, and the loads are issued while the rounds run.
+template <int N>
+FERLOW_AESNI inline void XorBlocks(const Keys& keys, __m128i counter, const uint8_t* in, uint8_t* out) {
+    __m128i b[N];
+    RoundsBeforeLast<N>(keys, counter, b);
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) {
+        const __m128i last = _mm_xor_si128(keys.k[10], _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_aesenclast_si128(b[i], last));
+    }
+}
+
+// Up to 16 bytes XORed with one keystream block from its byte `skip` on.
+FERLOW_AESNI inline void XorPartial(const Keys& keys, __m128i counter, size_t skip, const uint8_t* in, uint8_t* out,
+                                    size_t count) {
+    __m128i b[1];
+    RoundsBeforeLast<1>(keys, counter, b);
     alignas(16) uint8_t stream[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(stream), EncryptOne(keys, counter));
-    for (size_t i = 0; i < count; ++i) data[i] ^= stream[skip + i];
+    _mm_store_si128(reinterpret_cast<__m128i*>(stream), _mm_aesenclast_si128(b[0], keys.k[10]));
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(in[i] ^ stream[skip + i]);
 }
 
 }  // namespace
@@ -82,8 +111,8 @@ FERLOW_AESNI RoundKeys ExpandKey(const uint8_t key[16]) {
 
 #undef FERLOW_EXPAND
 
-FERLOW_AESNI uint64_t CtrXor(const RoundKeys& roundKeys, const uint8_t nonce[12], uint64_t offset, uint8_t* data,
-                             size_t size) {
+FERLOW_AESNI uint64_t CtrXor(const RoundKeys& roundKeys, const uint8_t nonce[12], uint64_t offset, const uint8_t* in,
+                             uint8_t* out, size_t size) {
     if (size == 0) return 0;
     const Keys keys = Load(roundKeys);
     // The counter block as one vector: nonce in lanes 0-2, the block index in
@@ -100,41 +129,47 @@ FERLOW_AESNI uint64_t CtrXor(const RoundKeys& roundKeys, const uint8_t nonce[12]
     size_t skip = static_cast<size_t>(offset % 16);
     if (skip != 0) {
         const size_t count = size < 16 - skip ? size : 16 - skip;
-        XorPartial(keys, counter, skip, data, count);
+        XorPartial(keys, counter, skip, in, out, count);
         counter = _mm_add_epi32(counter, one);
-        data += count;
+        in += count;
+        out += count;
         size -= count;
         ++blocks;
     }
 
-    const __m128i step[8] = {_mm_set_epi32(0, 0, 0, 0), _mm_set_epi32(1, 0, 0, 0), _mm_set_epi32(2, 0, 0, 0),
-                             _mm_set_epi32(3, 0, 0, 0), _mm_set_epi32(4, 0, 0, 0), _mm_set_epi32(5, 0, 0, 0),
-                             _mm_set_epi32(6, 0, 0, 0), _mm_set_epi32(7, 0, 0, 0)};
-    const __m128i eight = _mm_set_epi32(8, 0, 0, 0);
     while (size >= 128) {
-        __m128i b[8];
-        for (int i = 0; i < 8; ++i) b[i] = _mm_xor_si128(_mm_add_epi32(counter, step[i]), keys.k[0]);
-        for (int r = 1; r < 10; ++r)
-            for (int i = 0; i < 8; ++i) b[i] = _mm_aesenc_si128(b[i], keys.k[r]);
-        for (int i = 0; i < 8; ++i) {
-            auto* p = reinterpret_cast<__m128i*>(data + 16 * i);
-            _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), _mm_aesenclast_si128(b[i], keys.k[10])));
-        }
-        counter = _mm_add_epi32(counter, eight);
-        data += 128;
+        XorBlocks<8>(keys, counter, in, out);
+        counter = _mm_add_epi32(counter, _mm_set_epi32(8, 0, 0, 0));
+        in += 128;
+        out += 128;
         size -= 128;
         blocks += 8;
     }
-    while (size >= 16) {
-        auto* p = reinterpret_cast<__m128i*>(data);
-        _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), EncryptOne(keys, counter)));
-        counter = _mm_add_epi32(counter, one);
-        data += 16;
-        size -= 16;
-        ++blocks;
+    // Up to seven whole blocks left: in runs of four, two and one, which the
+    // CPU overlaps as they do not depend on each other.
+    const size_t whole = size / 16;
+    if (whole & 4) {
+        XorBlocks<4>(keys, counter, in, out);
+        counter = _mm_add_epi32(counter, _mm_set_epi32(4, 0, 0, 0));
+        in += 64;
+        out += 64;
     }
+    if (whole & 2) {
+        XorBlocks<2>(keys, counter, in, out);
+        counter = _mm_add_epi32(counter, _mm_set_epi32(2, 0, 0, 0));
+        in += 32;
+        out += 32;
+    }
+    if (whole & 1) {
+        XorBlocks<1>(keys, counter, in, out);
+        counter = _mm_add_epi32(counter, one);
+        in += 16;
+        out += 16;
+    }
+    blocks += whole;
+    size -= whole * 16;
     if (size > 0) {
-        XorPartial(keys, counter, 0, data, size);
+        XorPartial(keys, counter, 0, in, out, size);
         ++blocks;
     }
     return blocks;
@@ -144,7 +179,7 @@ FERLOW_AESNI uint64_t CtrXor(const RoundKeys& roundKeys, const uint8_t nonce[12]
 
 bool Available() { return false; }
 RoundKeys ExpandKey(const uint8_t*) { return {}; }
-uint64_t CtrXor(const RoundKeys&, const uint8_t*, uint64_t, uint8_t*, size_t) { return 0; }
+uint64_t CtrXor(const RoundKeys&, const uint8_t*, uint64_t, const uint8_t*, uint8_t*, size_t) { return 0; }
 
 #endif
 

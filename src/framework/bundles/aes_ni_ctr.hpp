@@ -1,7 +1,7 @@
 #pragma once
 // The bundle cipher's keystream straight on the CPU's AES instructions
 // (x86 AES-NI), eight counter blocks in flight at a time so the AES units stay
-// busy; the keystream is XORed into the data while still in registers. Used
+// busy; the keystream is XORed with the data while still in registers. Used
 // by Aes128CtrCipher when the CPU has the instructions; everything else goes
 // through OpenSSL's EVP interface.
 #include <array>
@@ -17,9 +17,11 @@ bool Available();
 using RoundKeys = std::array<uint8_t, 11 * 16>;
 RoundKeys ExpandKey(const uint8_t key[16]);
 
-// XORs the keystream for file offsets [offset, offset + size) into data; the
-// counter block of block n is nonce[0..11] + n (32-bit little-endian, wrapping).
+// Writes `in` XORed with the keystream for file offsets [offset, offset + size)
+// to `out` (the same buffer, or one that does not overlap it); the counter
+// block of block n is nonce[0..11] + n (32-bit little-endian, wrapping).
 // Returns the number of keystream blocks computed.
-uint64_t CtrXor(const RoundKeys& keys, const uint8_t nonce[12], uint64_t offset, uint8_t* data, size_t size);
+uint64_t CtrXor(const RoundKeys& keys, const uint8_t nonce[12], uint64_t offset, const uint8_t* in, uint8_t* out,
+                size_t size);
 
 }  // namespace framework::aesni

@@ -7,11 +7,15 @@ DecryptingStream::DecryptingStream(std::unique_ptr<engine::Stream> encrypted, st
     : inner_(std::move(encrypted)), cipher_(key, iv) {}
 
 size_t DecryptingStream::Read(std::span<uint8_t> buffer) {
-    const int64_t offset = inner_->Position();
-    const size_t n = inner_->Read(buffer);
-    cipher_.Transform(static_cast<uint64_t>(offset), buffer.first(n));
-    bytes_decrypted_ += n;
-    return n;
+    const auto offset = static_cast<uint64_t>(inner_->Position());
+    std::span<const uint8_t> encrypted;
+    if (auto bytes = inner_->ReadInPlace(buffer.size()))
+        encrypted = *bytes;
+    else
+        encrypted = buffer.first(inner_->Read(buffer));
+    cipher_.Transform(offset, encrypted, buffer.data());
+    bytes_decrypted_ += encrypted.size();
+    return encrypted.size();
 }
 
 }  // namespace framework

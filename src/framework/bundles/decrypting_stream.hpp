@@ -1,6 +1,8 @@
 #pragma once
 // A seekable stream that reads another stream through the bundle cipher:
-// each read decrypts exactly the bytes read, at their offsets.
+// each read decrypts exactly the bytes read, at their offsets. Bytes of a
+// stream held in memory are decrypted straight into the caller's buffer (one
+// pass, no copy first); others are read into it and decrypted there.
 #include "engine/bundles/stream.hpp"
 #include "framework/bundles/aes_ctr_cipher.hpp"
 

@@ -213,6 +213,15 @@ TEST(StreamTest, SeekRulesAndReadsAtTheEnd) {
     EXPECT_EQ(s.Read(buf), 0u);
     EXPECT_THROW(s.Seek(-1, SeekOrigin::Begin), IOException);
     EXPECT_EQ(s.Position(), 100) << "a refused seek leaves the position";
+
+    // In-place reads follow the same rules without a copy.
+    s.Seek(7, SeekOrigin::Begin);
+    auto view = s.ReadInPlace(2);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(std::string(view->begin(), view->end()), "78");
+    EXPECT_EQ(s.ReadInPlace(8)->size(), 1u);
+    EXPECT_EQ(s.Position(), 10);
+    EXPECT_TRUE(s.ReadInPlace(8)->empty());
 }
 
 }  // namespace

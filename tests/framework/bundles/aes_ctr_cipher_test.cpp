@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/bundles/file_stream.hpp"
 #include "engine/bundles/memory_stream.hpp"
 #include "engine/bundles/test_zip.hpp"
 #include "engine/exceptions.hpp"
@@ -83,6 +84,12 @@ TEST(Aes128CtrCipher, FastAndPortableBackendsGiveTheSameBytesAtOddOffsetsAndLeng
         fast.Transform(c.offset, a);
         portable.Transform(c.offset, b);
         EXPECT_EQ(a, b) << "size " << c.size << " offset " << c.offset;
+        // Into another buffer: the same bytes, and the source untouched.
+        for (Aes128CtrCipher* cipher : {&fast, &portable}) {
+            std::vector<uint8_t> out(c.size);
+            cipher->Transform(c.offset, std::span<const uint8_t>(plain), out.data());
+            EXPECT_EQ(out, a) << "out of place, size " << c.size << " offset " << c.offset;
+        }
     }
     EXPECT_EQ(fast.BlocksComputed(), portable.BlocksComputed());
 }
@@ -120,12 +127,25 @@ TEST(Aes128CtrCipher, KeyAndIvMustBe16Bytes) {
 
 class DecryptingStreamTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DecryptingStream> Open(const std::vector<uint8_t>& plain) {
+    // Over bytes in memory (decrypted straight from them into the caller's
+    // buffer), or over a file (read into the buffer, decrypted there).
+    std::unique_ptr<DecryptingStream> Open(const std::vector<uint8_t>& plain, bool fromFile = false) {
         auto encrypted = plain;
         Aes128CtrCipher(AsBytes(kKey), AsBytes(kIv)).Transform(0, encrypted);
-        return std::make_unique<DecryptingStream>(std::make_unique<engine::MemoryStream>(encrypted), AsBytes(kKey),
-                                                  AsBytes(kIv));
+        std::unique_ptr<engine::Stream> source;
+        if (fromFile) {
+            const auto path = dir_ / ("encrypted" + std::to_string(files_++));
+            ferlow_test::WriteFile(path, encrypted);
+            source = std::make_unique<engine::FileStream>(path.string());
+        } else {
+            source = std::make_unique<engine::MemoryStream>(encrypted);
+        }
+        return std::make_unique<DecryptingStream>(std::move(source), AsBytes(kKey), AsBytes(kIv));
     }
+
+private:
+    ferlow_test::TempFolder dir_;
+    int files_ = 0;
 };
 
 TEST_F(DecryptingStreamTest, AThirtyThreeByteFileUsesBlocksZeroToTwoAndItsLastByteOnlyBlockTwo) {
@@ -145,25 +165,29 @@ TEST_F(DecryptingStreamTest, AThirtyThreeByteFileUsesBlocksZeroToTwoAndItsLastBy
 
 TEST_F(DecryptingStreamTest, ReadsAtArbitraryOffsetsDecryptOnlyWhatIsRead) {
     const auto plain = RandomBytes(100000, 3);
-    auto s = Open(plain);
-    struct Case {
-        int64_t offset;
-        size_t length;
-    };
-    uint64_t blocks = 0;
-    for (const auto& c : std::vector<Case>{{99999, 1}, {0, 1}, {17, 30}, {16383, 2}, {50000, 16384}, {99990, 10}}) {
-        s->Seek(c.offset, engine::SeekOrigin::Begin);
-        std::vector<uint8_t> got(c.length);
-        ASSERT_EQ(s->ReadFully(got), c.length);
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin() + c.offset)) << "offset " << c.offset;
-        const uint64_t first = static_cast<uint64_t>(c.offset) / 16;
-        const uint64_t end = (static_cast<uint64_t>(c.offset) + c.length + 15) / 16;
-        blocks += end - first;
-        EXPECT_EQ(s->BlocksComputed(), blocks) << "offset " << c.offset;
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        auto s = Open(plain, fromFile);
+        struct Case {
+            int64_t offset;
+            size_t length;
+        };
+        uint64_t blocks = 0;
+        for (const auto& c :
+             std::vector<Case>{{99999, 1}, {0, 1}, {17, 30}, {16383, 2}, {50000, 16384}, {99990, 10}}) {
+            s->Seek(c.offset, engine::SeekOrigin::Begin);
+            std::vector<uint8_t> got(c.length);
+            ASSERT_EQ(s->ReadFully(got), c.length);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin() + c.offset)) << "offset " << c.offset;
+            const uint64_t first = static_cast<uint64_t>(c.offset) / 16;
+            const uint64_t end = (static_cast<uint64_t>(c.offset) + c.length + 15) / 16;
+            blocks += end - first;
+            EXPECT_EQ(s->BlocksComputed(), blocks) << "offset " << c.offset;
+        }
+        s->Seek(0, engine::SeekOrigin::End);
+        uint8_t byte;
+        EXPECT_EQ(s->Read({&byte, 1}), 0u);
     }
-    s->Seek(0, engine::SeekOrigin::End);
-    uint8_t byte;
-    EXPECT_EQ(s->Read({&byte, 1}), 0u);
 }
 
 TEST_F(DecryptingStreamTest, DecryptorNamesItsAlgorithmAndDecryptsInMemoryAndAsAStream) {
