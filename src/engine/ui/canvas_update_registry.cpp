@@ -101,13 +101,14 @@ void CanvasUpdateRegistry::PerformUpdate() {
     auto& s = S();
     if (s.rebuilding_layout || s.rebuilding_graphics) return;
     s.rebuilding_layout = true;
-    std::vector<std::shared_ptr<Component>> layout;
+    // Each with its depth, walked once: a comparison walking both parent
+    // chains would cost the depth on each of the sort's n log n steps.
+    std::vector<std::pair<int, std::shared_ptr<Component>>> layout;
     for (auto& w : s.layout.Take())
-        if (auto c = Alive(w)) layout.push_back(std::move(c));
+        if (auto c = Alive(w)) layout.emplace_back(Depth(*c), std::move(c));
     // Outer layouts first: they set the sizes the inner ones start from.
-    std::stable_sort(layout.begin(), layout.end(),
-                     [](const auto& a, const auto& b) { return Depth(*a) < Depth(*b); });
-    for (auto& c : layout)
+    std::stable_sort(layout.begin(), layout.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [depth, c] : layout)
         if (!c->IsDestroyed()) RunLayout(c.get());
     s.rebuilding_layout = false;
 
