@@ -259,6 +259,7 @@ void Engine::RunStarts() {
     start_queue_.clear();
     for (auto& w : queue) {
         auto b = w.lock();
+        w.reset();  // now, while its object is at hand, not in a walk over all at the end
         if (!b) continue;
         b->start_queued_ = false;
         if (!b->live_ || b->started_ || b->IsDestroyed()) continue;
