@@ -15,13 +15,14 @@
 // blocks, which made a later row's objects land far apart and cost twice as
 // much at the larger size), and that process's allocator keeps the memory
 // it has freed instead of handing it back to the system: otherwise the
-// larger size alone pays for faulting its pages in again on every run (the
-// smaller one fits below the trim threshold and reuses warm pages), which
-// measures the kernel's page zeroing rather than the path. The first batch
+// larger size alone pays for faulting its pages in again on every run (for
+// labels 5,300 faults per run of 10,000, against 66 per run of 1,000, whose
+// pages stay), which measures the kernel's page zeroing rather than the path. The first batch
 // warms the heap; the fastest batch counts. And each timed part starts with
 // the caches emptied: a thousand labels or objects fit in the caches whole,
 // so back-to-back runs of the smaller size would find the memory of the run
-// before them still there and the larger size never would.
+// before them still there and the larger size never would. docs/scaling.md
+// has the figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
