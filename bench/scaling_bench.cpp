@@ -5,17 +5,39 @@
 // at the larger size, "reference" the cost per item at the smaller one, so
 // the ratio is 1.0 for a linear path and the goal (<= 1.3) catches any path
 // that grows faster. The smaller size is run ten times in a batch, the
-// larger once, and the fastest of three batches counts. Times are the process's CPU time (every thread), not wall time,
-// so that other work on a shared machine does not enter the ratio.
+// larger once, and the fastest of three batches counts. Times are the
+// process's CPU time (every thread), not wall time, so that other work on a
+// shared machine does not enter the ratio.
+//
+// Every size of every row is measured in a fresh child process, the same
+// way for all rows and both sizes, so that a row does not inherit the heap
+// the rows before it left (a label row leaves thousands of scattered free
+// blocks, which made a later row's objects land far apart and cost twice as
+// much at the larger size), and that process's allocator keeps the memory
+// it has freed instead of handing it back to the system: otherwise the
+// larger size alone pays for faulting its pages in again on every run (for
+// labels 5,300 faults per run of 10,000, against 66 per run of 1,000, whose
+// pages stay), which measures the kernel's page zeroing rather than the path. The first batch
+// warms the heap; the fastest batch counts. And each timed part starts with
+// the caches emptied: a thousand labels or objects fit in the caches whole,
+// so back-to-back runs of the smaller size would find the memory of the run
+// before them still there and the larger size never would. docs/scaling.md
+// has the figures.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -60,6 +82,20 @@ struct CpuClock {
 using Clock = CpuClock;
 double Seconds(double since) { return Clock::now() - since; }
 
+// Starts a timed part with nothing of the run before it in the caches (see
+// the top of the file): writes and reads a buffer four times the size of a
+// large last-level cache, then returns the start time.
+double StartTiming() {
+    static std::vector<unsigned char> flush(32 << 20);
+    static unsigned char round = 0;
+    ++round;
+    for (size_t i = 0; i < flush.size(); i += 64) flush[i] = static_cast<unsigned char>(round + i);
+    unsigned sum = 0;
+    for (size_t i = 0; i < flush.size(); i += 64) sum += flush[i];
+    benchmark::DoNotOptimize(sum);
+    return Clock::now();
+}
+
 // The cost per item of `once(n)` (which returns the seconds of its timed
 // part), run `runs` times back to back; the fastest of three such batches.
 double PerItemMicros(const std::function<double(int)>& once, int n, int runs) {
@@ -72,13 +108,49 @@ double PerItemMicros(const std::function<double(int)>& once, int n, int runs) {
     return best * 1e6 / (static_cast<double>(n) * runs);
 }
 
+// PerItemMicros in a fresh child process whose allocator keeps what it
+// frees (see the top of the file); negative when the child failed.
+double PerItemMicrosInFreshProcess(const std::function<double(int)>& once, int n, int runs) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest fixed value; blocks above it are few and big
+        double us = PerItemMicros(once, n, runs);
+        ssize_t w = write(fds[1], &us, sizeof us);
+        _exit(w == static_cast<ssize_t>(sizeof us) ? 0 : 1);  // no exit handlers: they belong to the parent
+    }
+    close(fds[1]);
+    double us = -1;
+    ssize_t got;
+    do got = read(fds[0], &us, sizeof us);
+    while (got < 0 && errno == EINTR);
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool ok = got == static_cast<ssize_t>(sizeof us) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok ? us : -1;
+}
+
 // The smaller size runs ten times per batch, so both sizes handle as many
-// items in all and warm-up and allocator effects weigh the same on each.
+// items in all and warm-up weighs the same on each.
 void ReportScaling(benchmark::State& state, const std::function<double(int)>& once, int small, const char* what) {
     double per_small = 0, per_large = 0;
     for (auto _ : state) {
-        per_small = PerItemMicros(once, small, 10);
-        per_large = PerItemMicros(once, small * 10, 1);
+        per_small = PerItemMicrosInFreshProcess(once, small, 10);
+        per_large = PerItemMicrosInFreshProcess(once, small * 10, 1);
+    }
+    if (per_small <= 0 || per_large <= 0) {
+        state.SkipWithError("a measuring process failed");
+        return;
     }
     ferlow_bench::ReportVsReference(state, per_large, per_small, 1.3,
                                     fmt::format("{}: us per item at {} vs {}", what, small * 10, small));
@@ -101,7 +173,7 @@ struct QuietEngine {
 // Parse, build, put into a scene (waking it) and unload: the whole life of a scene file.
 double LoadScene(const std::string& json) {
     QuietEngine q;
-    auto start = Clock::now();
+    auto start = StartTiming();
     auto roots = engine::ObjectTree::ParseScene(json, "bench.json");
     auto scene = q.eng->CreateScene("bench");
     scene->AddRoots(roots);
@@ -141,7 +213,7 @@ void LabelsInOneFrame(benchmark::State& state) {
         auto canvas = engine::GameObject::CreateWith<engine::RectTransform>("Canvas", scene.get());
         canvas->AddComponent<engine::Canvas>();
         q.eng->Step();
-        auto start = Clock::now();
+        auto start = StartTiming();
         for (int i = 0; i < n; ++i) {
             auto go = engine::GameObject::CreateWith<engine::RectTransform>("label");
             go->transform()->SetParent(canvas->transform(), false);
@@ -164,7 +236,7 @@ void ChildrenDestroyed(benchmark::State& state) {
             go->transform()->SetParent(parent->transform(), false);
             kids.push_back(go.get());
         }
-        auto start = Clock::now();
+        auto start = StartTiming();
         for (auto* k : kids) engine::Engine::Destroy(k);
         q.eng->Step();
         return Seconds(start);
@@ -183,7 +255,7 @@ void PackWildcardGlobs(benchmark::State& state) {
                                 i + 1 < n ? "," : "");
         }
         dir.Write("content/content.json", desc + "]}");
-        auto start = Clock::now();
+        auto start = StartTiming();
         framework::BuildContent(dir / "content/content.json", dir / "out", "", "");
         return Seconds(start);
     }, 100, "pack, wildcard globs, by bundles");
@@ -206,7 +278,7 @@ void StartupByBundles(benchmark::State& state) {
             infos.push_back(info);
         }
         std::string text = framework::BundleManifest(1, "", infos).ToJson();
-        auto start = Clock::now();
+        auto start = StartTiming();
         auto manifest = std::make_shared<framework::BundleManifest>(framework::BundleManifest::Parse(text));
         auto builder = std::make_shared<Script::Res::FerlowBundleLoaderBuilder>(
             framework::Uri(framework::BundleFolders::ReadOnlyFolder()), false, nullptr);
@@ -227,7 +299,7 @@ void ConsoleLines(benchmark::State& state) {
         canvas->AddComponent<engine::Canvas>();
         auto console = console_scene::Open(canvas->transform());
         q.eng->Step();
-        auto start = Clock::now();
+        auto start = StartTiming();
         for (int i = 0; i < n; ++i) {
             engine::Debug::Log(fmt::format("[{}] player 42 entered room 7", i));
             if ((i + 1) % 100 == 0) q.eng->Step();
@@ -249,7 +321,7 @@ void DownloadList(benchmark::State& state) {
         auto manifest = ferlow_bench::HalfPresentManifest(n);
         auto downloader =
             std::make_shared<Script::Downloader::WebRequestDownloader>(framework::Uri("http://127.0.0.1/"), 1);
-        auto start = Clock::now();
+        auto start = StartTiming();
         auto result = downloader->GetDownloadList(manifest);
         while (!result->IsDone()) q.eng->Step();
         return Seconds(start);
@@ -268,7 +340,7 @@ void JsonDecode(benchmark::State& state) {
             while size < {} do parts[#parts + 1] = rec; size = size + #rec + 1 end
             scaling_text = "[" .. table.concat(parts, ",") .. "]"
             collectgarbage())", megabytes << 20));
-        auto start = Clock::now();
+        auto start = StartTiming();
         env.DoString("scaling_value = require('rapidjson').decode(scaling_text)");
         double s = Seconds(start);
         env.DoString("scaling_value = nil scaling_text = nil collectgarbage()");

@@ -1,7 +1,6 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/application.hpp"
 #include "engine/debug.hpp"
@@ -259,6 +258,7 @@ void Engine::RunStarts() {
     start_queue_.clear();
     for (auto& w : queue) {
         auto b = w.lock();
+        w.reset();  // now, while its object is at hand, not in a walk over all at the end
         if (!b) continue;
         b->start_queued_ = false;
         if (!b->live_ || b->started_ || b->IsDestroyed()) continue;
@@ -372,9 +372,14 @@ void Engine::FinalizeGameObject(GameObject* go) {
     while (!stack.empty()) {
         auto g = std::move(stack.back());
         stack.pop_back();
-        auto components = g->components_;
-        for (auto& c : components)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) FinalizeBehaviour(b);
+        // Copied, since a behaviour's teardown may add or remove components;
+        // most objects have none to tear down and need no copy.
+        auto is_behaviour = [](const std::shared_ptr<Component>& c) { return dynamic_cast<Behaviour*>(c.get()); };
+        if (std::any_of(g->components_.begin(), g->components_.end(), is_behaviour)) {
+            auto components = g->components_;
+            for (auto& c : components)
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) FinalizeBehaviour(b);
+        }
         auto& children = g->transform()->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
@@ -389,15 +394,17 @@ void Engine::FreeDestroyed() {
         // per scene or parent at the end, keeping the order of the others.
         std::vector<Scene*> touched_scenes;
         std::vector<std::shared_ptr<GameObject>> touched_parents;
-        std::unordered_set<const GameObject*> leaving;
         for (auto& obj : queue) {
             if (auto go = std::dynamic_pointer_cast<GameObject>(obj)) {
                 FinalizeGameObject(go.get());
                 Transform* t = go->transform();
                 if (Transform* p = t->parent()) {
-                    if (leaving.insert(go.get()).second && !p->detaching_) {
-                        p->detaching_ = true;
-                        touched_parents.push_back(p->gameObject()->SharedFromThis());
+                    if (!t->leaving_) {
+                        t->leaving_ = true;
+                        if (!p->detaching_) {
+                            p->detaching_ = true;
+                            touched_parents.push_back(p->gameObject()->SharedFromThis());
+                        }
                     }
                 } else if (go->scene_) {
                     if (std::find(touched_scenes.begin(), touched_scenes.end(), go->scene_) == touched_scenes.end())
@@ -415,9 +422,11 @@ void Engine::FreeDestroyed() {
         for (auto& parent : touched_parents) {
             Transform* p = parent->transform();
             p->detaching_ = false;
-            std::erase_if(p->children_, [&](const std::shared_ptr<GameObject>& child) {
-                if (!leaving.count(child.get())) return false;
-                child->transform()->parent_ = nullptr;
+            std::erase_if(p->children_, [](const std::shared_ptr<GameObject>& child) {
+                Transform* t = child->transform();
+                if (!t->leaving_) return false;
+                t->leaving_ = false;
+                t->parent_ = nullptr;
                 return true;
             });
         }

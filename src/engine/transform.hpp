@@ -65,6 +65,7 @@ protected:
 private:
     Transform* parent_ = nullptr;
     bool detaching_ = false;  // the engine is freeing some of its children
+    bool leaving_ = false;    // ... and this is one of them
     std::vector<std::shared_ptr<GameObject>> children_;
     Vector3 local_position_;
     Quaternion local_rotation_;

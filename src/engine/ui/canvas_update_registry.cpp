@@ -101,20 +101,33 @@ void CanvasUpdateRegistry::PerformUpdate() {
     auto& s = S();
     if (s.rebuilding_layout || s.rebuilding_graphics) return;
     s.rebuilding_layout = true;
-    std::vector<std::shared_ptr<Component>> layout;
-    for (auto& w : s.layout.Take())
-        if (auto c = Alive(w)) layout.push_back(std::move(c));
+    // Each with its depth, walked once: a comparison walking both parent
+    // chains would cost the depth on each of the sort's n log n steps. Every
+    // reference is let go as soon as it is used, while its object is still
+    // in the caches, rather than in one more walk over all of them at the end.
+    std::vector<std::pair<int, std::shared_ptr<Component>>> layout;
+    {
+        auto taken = s.layout.Take();
+        layout.reserve(taken.size());
+        for (auto& w : taken) {
+            if (auto c = Alive(w)) layout.emplace_back(Depth(*c), std::move(c));
+            w.reset();
+        }
+    }
     // Outer layouts first: they set the sizes the inner ones start from.
-    std::stable_sort(layout.begin(), layout.end(),
-                     [](const auto& a, const auto& b) { return Depth(*a) < Depth(*b); });
-    for (auto& c : layout)
+    std::stable_sort(layout.begin(), layout.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [depth, c] : layout) {
         if (!c->IsDestroyed()) RunLayout(c.get());
+        c.reset();
+    }
     s.rebuilding_layout = false;
 
     s.rebuilding_graphics = true;
     auto graphics = s.graphics.Take();
-    for (auto& w : graphics)
+    for (auto& w : graphics) {
         if (auto c = Alive(w)) static_cast<Graphic*>(c.get())->Rebuild();
+        w.reset();
+    }
     s.rebuilding_graphics = false;
 }
 

@@ -240,6 +240,9 @@ void Text::FillMesh(VertexHelper& vh) {
     }
     const float side = atlas ? static_cast<float>(atlas->side()) : 1.f;
     const Color32 c = ToVertexColor(color());
+    // One quad per character: the mesh's exact size, with no doubling
+    // series and no spare room kept with the label.
+    vh.Reserve(layout.chars.size() * 4, layout.chars.size() * 6);
     for (const Placed& p : layout.chars) {
         float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
         if (p.glyph->inAtlas) {

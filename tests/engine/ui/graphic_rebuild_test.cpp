@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/exceptions.hpp"
+#include "engine/ui/canvas_update_registry.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/mesh_modifier.hpp"
@@ -30,7 +31,34 @@ struct Throwing : engine::BaseMeshEffect {
     void ModifyMesh(engine::VertexHelper&) override { throw engine::InvalidOperationException("effect broke"); }
 };
 
+// A controller the UI pass runs directly (no layout role, so a rectangle's
+// own rebuild does not run it too); records the order it ran in.
+struct Recorder : engine::UIBehaviour, engine::ILayoutController {
+    std::vector<std::string>* order = nullptr;
+    void SetLayoutHorizontal() override { order->push_back(gameObject()->Name()); }
+    void SetLayoutVertical() override {}
+};
+
 class GraphicRebuildTest : public ui_test::UiFixture {};
+
+TEST_F(GraphicRebuildTest, LayoutControllersRunOuterFirstAndInQueueOrderAtOneDepth) {
+    std::vector<std::string> order;
+    auto* a = Add("a", 0, 0, 10, 10);
+    auto* mid = Add("mid", 0, 0, 10, 10, a);
+    auto* deep = Add("deep", 0, 0, 10, 10, mid);
+    auto* b = Add("b", 0, 0, 10, 10);
+    std::vector<Recorder*> recorders;
+    for (auto* go : {deep, a, mid, b}) {
+        auto r = go->AddComponent<Recorder>();
+        r->order = &order;
+        recorders.push_back(r.get());
+    }
+    eng->Step();
+    for (auto* r : recorders) engine::CanvasUpdateRegistry::RegisterLayoutForRebuild(r);
+    engine::CanvasUpdateRegistry::RegisterLayoutForRebuild(recorders[0]);  // a repeat runs once
+    eng->Step();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "mid", "deep"}));
+}
 
 TEST_F(GraphicRebuildTest, DirtyGraphicsRebuildOnceInTheFrameThroughEveryModifierInOrder) {
     auto* go = Add("img", 0, 0, 10, 10);
