@@ -8,7 +8,8 @@
 // events to the main thread in the order they happened: open, then messages,
 // then at most one error, then exactly one close. A socket in use keeps
 // itself alive until its close event has run, so a connection that scripts
-// stop referring to still ends cleanly; Close ends it early.
+// stop referring to still ends cleanly; Close ends it early. The engine's
+// shutdown (or the process's exit) releases the sockets still in use.
 //
 // Only this header is seen by users; Boost.Beast stays inside
 // websocket_transport.cpp.
@@ -88,6 +89,11 @@ public:
     // Bytes queued for sending that have not been written yet.
     size_t BufferedAmount() const;
 
+    // Ends every socket still connecting or open at once, without a closing
+    // handshake or any event, and lets go of their handlers, so each is freed
+    // once nothing else holds it. Run by the engine's shutdown and at exit.
+    static void ReleaseAll();
+
     // Called by the transport, on the main thread, in order.
     void DeliverOpen(const std::string& protocol);
     void DeliverMessage(const std::string& data, bool binary);
@@ -95,6 +101,10 @@ public:
     void DeliverClose(int code, const std::string& reason);
 
 private:
+    void Release();
+    // Out of the in-use list; the handlers and the self-reference go.
+    void LetGo();
+
     WebSocketOptions options_;
     std::string url_;
     State state_ = State::Idle;

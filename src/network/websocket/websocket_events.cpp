@@ -7,10 +7,31 @@
 
 namespace Script::Network {
 
+void WebSocketEvents::Batch::Splice(Batch& from) {
+    if (empty()) {
+        std::swap(*this, from);
+        return;
+    }
+    const size_t base = text_.size();
+    text_.append(from.text_);
+    for (const Entry& e : from.entries_) entries_.push_back({e.kind, e.code, base + e.end});
+    from.clear();
+}
+
 void WebSocketEvents::Push(Kind kind, std::string_view text, int code) {
     std::lock_guard lock(mutex_);
-    pending_.text.append(text);
-    pending_.entries.push_back({kind, code, pending_.text.size()});
+    pending_.Add(kind, text, code);
+    PostLocked();
+}
+
+void WebSocketEvents::Push(Batch& batch) {
+    if (batch.empty()) return;
+    std::lock_guard lock(mutex_);
+    pending_.Splice(batch);
+    PostLocked();
+}
+
+void WebSocketEvents::PostLocked() {
     if (posted_) return;
     posted_ = true;
     framework::Executors::PostToMainThread([self = shared_from_this()] { self->Drain(); });
@@ -20,8 +41,7 @@ void WebSocketEvents::Push(Kind kind, std::string_view text, int code) {
 // is rethrown once all were delivered.
 void WebSocketEvents::Drain() {
     Batch batch = std::move(spare_);
-    batch.text.clear();
-    batch.entries.clear();
+    batch.clear();
     {
         std::lock_guard lock(mutex_);
         std::swap(batch, pending_);
@@ -31,8 +51,8 @@ void WebSocketEvents::Drain() {
         std::exception_ptr first;
         std::string text;  // reused: one allocation for a run of short messages
         size_t begin = 0;
-        for (const Entry& e : batch.entries) {
-            text.assign(batch.text, begin, e.end - begin);
+        for (const Batch::Entry& e : batch.entries_) {
+            text.assign(batch.text_, begin, e.end - begin);
             begin = e.end;
             try {
                 switch (e.kind) {

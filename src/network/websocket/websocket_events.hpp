@@ -1,9 +1,11 @@
 #pragma once
 // The events of one connection, on their way from the pool thread that made
 // them to the main thread, in order. They are packed back to back in one
-// buffer that the main thread swaps out whole and hands back empty, so a
-// stream of small messages costs no allocation per message and one posted
-// action per run of events, however long.
+// buffer: the pool thread fills a batch with everything one read brought,
+// hands it over under one lock, and the main thread swaps the pending batch
+// out whole and hands it back empty, so a stream of small messages costs no
+// allocation per message and one posted action per run of events, however
+// long.
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -19,23 +21,42 @@ class WebSocketEvents : public std::enable_shared_from_this<WebSocketEvents> {
 public:
     enum class Kind : unsigned char { Open, Text, Binary, Error, Close };
 
+    class Batch {
+    public:
+        // `text`: the sub-protocol, the message, the error text or the close
+        // reason; `code` only for Close.
+        void Add(Kind kind, std::string_view text, int code = 0) {
+            text_.append(text);
+            entries_.push_back({kind, code, text_.size()});
+        }
+        bool empty() const { return entries_.empty(); }
+        void clear() {
+            text_.clear();
+            entries_.clear();
+        }
+
+    private:
+        friend class WebSocketEvents;
+        struct Entry {
+            Kind kind;
+            int code;
+            size_t end;  // where the entry's text ends in text_
+        };
+        void Splice(Batch& from);
+        std::string text_;
+        std::vector<Entry> entries_;
+    };
+
     explicit WebSocketEvents(std::weak_ptr<WebSocket> owner) : owner_(std::move(owner)) {}
 
-    // Any thread. `text`: the sub-protocol, the message, the error text or
-    // the close reason; `code` only for Close.
+    // Any thread: one event.
     void Push(Kind kind, std::string_view text, int code = 0);
+    // Any thread: every event of `batch`, which is left empty (its storage
+    // may have changed places with the pending batch's).
+    void Push(Batch& batch);
 
 private:
-    struct Entry {
-        Kind kind;
-        int code;
-        size_t end;  // where the entry's text ends in Batch::text
-    };
-    struct Batch {
-        std::string text;
-        std::vector<Entry> entries;
-    };
-
+    void PostLocked();
     void Drain();
 
     std::weak_ptr<WebSocket> owner_;
