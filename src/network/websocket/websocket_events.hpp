@@ -1,11 +1,11 @@
 #pragma once
 // The events of one connection, on their way from the pool thread that made
-// them to the main thread, in order. They are packed back to back in one
-// buffer: the pool thread fills a batch with everything one read brought,
-// hands it over under one lock, and the main thread swaps the pending batch
-// out whole and hands it back empty, so a stream of small messages costs no
-// allocation per message and one posted action per run of events, however
-// long.
+// them to the main thread, in order. A batch packs events back to back in one
+// buffer: the pool thread fills one with everything a read brought and hands
+// it over under one lock, getting an emptied one back; the main thread takes
+// every batch handed over since its last turn, delivers them and returns them
+// empty. So a stream of small messages costs no allocation per message, no
+// copy between the threads, and one posted action per run of events.
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -42,7 +42,6 @@ public:
             int code;
             size_t end;  // where the entry's text ends in text_
         };
-        void Splice(Batch& from);
         std::string text_;
         std::vector<Entry> entries_;
     };
@@ -51,8 +50,8 @@ public:
 
     // Any thread: one event.
     void Push(Kind kind, std::string_view text, int code = 0);
-    // Any thread: every event of `batch`, which is left empty (its storage
-    // may have changed places with the pending batch's).
+    // Any thread: every event of `batch`, which comes back empty (another
+    // batch's storage, kept for its capacity).
     void Push(Batch& batch);
 
 private:
@@ -61,9 +60,11 @@ private:
 
     std::weak_ptr<WebSocket> owner_;
     std::mutex mutex_;
-    Batch pending_;  // under mutex_
+    // Under mutex_: handed over, in order, and emptied ones for reuse.
+    std::vector<Batch> pending_;
+    std::vector<Batch> spare_;
     bool posted_ = false;
-    Batch spare_;  // main thread: the last batch delivered, emptied, kept for its capacity
+    std::vector<Batch> draining_;  // main thread: the batches being delivered
 };
 
 }  // namespace Script::Network
