@@ -214,15 +214,24 @@ private:
                                 });
     }
 
+    // A step of connecting that failed, or that completed when the attempt
+    // was already given up (abandoned or timed out: the cancel came too late
+    // to stop it) ends the attempt.
+    bool Ended(const error_code& ec) {
+        if (!ec && !abandoned_ && !timedOut_) return false;
+        Fail(ec);
+        return true;
+    }
+
     void OnResolve(const error_code& ec, tcp::resolver::results_type results) {
-        if (ec) return Fail(ec);
+        if (Ended(ec)) return;
         asio::async_connect(Tcp(), results, [self = this->shared_from_this()](const error_code& ec, const tcp::endpoint&) {
             self->OnConnect(ec);
         });
     }
 
     void OnConnect(const error_code& ec) {
-        if (ec) return Fail(ec);
+        if (Ended(ec)) return;
         error_code ignored;
         Tcp().set_option(tcp::no_delay(true), ignored);
         if constexpr (kTls) {
@@ -240,7 +249,7 @@ private:
     }
 
     void Upgrade(const error_code& ec) {
-        if (ec) return Fail(ec);
+        if (Ended(ec)) return;
         key_ = WsMakeKey();
         request_.method(http::verb::get);
         request_.target(target_.path);
@@ -262,7 +271,7 @@ private:
     }
 
     void OnRequestSent(const error_code& ec) {
-        if (ec) return Fail(ec);
+        if (Ended(ec)) return;
         request_ = {};
         parser_.emplace();
         // The answer's header only: what follows it in the buffer is frames.
@@ -271,7 +280,7 @@ private:
     }
 
     void OnAnswer(const error_code& ec) {
-        if (ec) return Fail(ec);
+        if (Ended(ec)) return;
         const auto& answer = parser_->get();
         if (answer.result_int() != 101)
             return Fail({}, "The server declined the websocket upgrade: HTTP " + std::to_string(answer.result_int()));
@@ -568,11 +577,12 @@ private:
     bool done_ = false;
 };
 
-// OpenSSL frees the per-thread state that TLS work leaves on a pool thread
-// when that thread ends, but only while OpenSSL itself is still set up. Its
-// clean-up runs at exit, and the runtime's threads would be joined after it
-// (the runtime was made first); an exit handler registered after OpenSSL's
-// runs before it and joins them in time.
+// OpenSSL frees the per-thread state that its work (TLS, the random
+// generator) leaves on a pool thread when that thread ends, but only while
+// OpenSSL itself is still set up. Its clean-up runs at exit, and the
+// runtime's threads would be joined after it (the runtime was made first); an
+// exit handler registered after OpenSSL's runs before it and joins them in
+// time.
 void JoinPoolBeforeOpenSslCleanup() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -588,8 +598,9 @@ std::shared_ptr<WebSocketTransport> WebSocketTransport::Open(const std::string& 
                                                              std::weak_ptr<WebSocket> owner) {
     Target target = ParseUrl(url);
     auto events = std::make_shared<WebSocketEvents>(std::move(owner));
+    // Plain sessions use OpenSSL too: its generator makes the keys and masks.
+    JoinPoolBeforeOpenSslCleanup();
     if (target.tls) {
-        JoinPoolBeforeOpenSslCleanup();
         std::shared_ptr<Session<true>> session;
         try {
             session = std::make_shared<Session<true>>(std::move(target), options, std::move(events));
