@@ -70,6 +70,8 @@ void WebSocket::LetGo() {
     sockets.erase(std::remove(sockets.begin(), sockets.end(), this), sockets.end());
     OnOpen = nullptr;
     OnMessage = nullptr;
+    OnMessageRun = nullptr;
+    ++messageHandlers_;
     OnError = nullptr;
     OnClose = nullptr;
     // Last: it may hold the only reference left to this socket.
@@ -110,6 +112,29 @@ void WebSocket::DeliverOpen(const std::string& protocol) {
 void WebSocket::DeliverMessage(const std::string& data, bool binary) {
     if (state_ == State::Closed) return;
     if (auto handler = OnMessage) handler(data, binary);
+}
+
+void WebSocket::DeliverMessages(const Message* messages, size_t count) {
+    std::exception_ptr first;
+    std::string text;  // reused: one allocation for a run of short messages
+    size_t i = 0;
+    while (i < count && state_ != State::Closed) {
+        // Read again after every call: a handler may replace the handlers.
+        if (auto run = OnMessageRun) {
+            std::exception_ptr error;
+            i += std::max<size_t>(1, run(messages + i, count - i, error));
+            if (error && !first) first = error;
+            continue;
+        }
+        text.assign(messages[i].data);
+        try {
+            DeliverMessage(text, messages[i].binary);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+        ++i;
+    }
+    if (first) std::rethrow_exception(first);
 }
 
 void WebSocket::DeliverError(const std::string& text) {

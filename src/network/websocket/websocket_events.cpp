@@ -54,23 +54,41 @@ void WebSocketEvents::Drain() {
     }
     std::exception_ptr first;
     if (std::shared_ptr<WebSocket> socket = owner_.lock()) {
-        std::string text;  // reused: one allocation for a run of short messages
+        auto deliver = [&](auto&& f) {
+            try {
+                f();
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        };
+        std::string text;
         for (const Batch& batch : draining_) {
             size_t begin = 0;
-            for (const Batch::Entry& e : batch.entries_) {
+            for (size_t i = 0; i < batch.entries_.size();) {
+                const Batch::Entry& e = batch.entries_[i];
+                if (e.kind == Kind::Text || e.kind == Kind::Binary) {
+                    // A run of messages goes in one call, as views into the batch.
+                    run_.clear();
+                    for (; i < batch.entries_.size(); ++i) {
+                        const Batch::Entry& m = batch.entries_[i];
+                        if (m.kind != Kind::Text && m.kind != Kind::Binary) break;
+                        run_.push_back({std::string_view(batch.text_).substr(begin, m.end - begin), m.kind == Kind::Binary});
+                        begin = m.end;
+                    }
+                    deliver([&] { socket->DeliverMessages(run_.data(), run_.size()); });
+                    continue;
+                }
                 text.assign(batch.text_, begin, e.end - begin);
                 begin = e.end;
-                try {
+                ++i;
+                deliver([&] {
                     switch (e.kind) {
                         case Kind::Open: socket->DeliverOpen(text); break;
-                        case Kind::Text: socket->DeliverMessage(text, false); break;
-                        case Kind::Binary: socket->DeliverMessage(text, true); break;
                         case Kind::Error: socket->DeliverError(text); break;
                         case Kind::Close: socket->DeliverClose(e.code, text); break;
+                        default: break;
                     }
-                } catch (...) {
-                    if (!first) first = std::current_exception();
-                }
+                });
             }
         }
     }

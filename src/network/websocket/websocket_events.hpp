@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace Script::Network {
+#include "network/websocket/websocket.hpp"
 
-class WebSocket;
+namespace Script::Network {
 
 class WebSocketEvents : public std::enable_shared_from_this<WebSocketEvents> {
 public:
@@ -65,6 +65,7 @@ private:
     std::vector<Batch> spare_;
     bool posted_ = false;
     std::vector<Batch> draining_;  // main thread: the batches being delivered
+    std::vector<WebSocket::Message> run_;  // main thread: the messages of one run
 };
 
 }  // namespace Script::Network
