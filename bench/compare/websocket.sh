@@ -27,14 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The websocket peer prints its port and lives while its input stays open.
-mkfifo "$work/peer.in"
-"$py" "$root/tests/support/websocket_peer.py" < "$work/peer.in" > "$work/peer.out" &
-pids+=($!)
-exec 9> "$work/peer.in"
-for _ in $(seq 200); do [ -s "$work/peer.out" ] && break; sleep 0.05; done
-ws_port=$(awk '/^PORT/ {print $2}' "$work/peer.out")
-[ -n "$ws_port" ] || { echo "websocket peer did not start" >&2; exit 1; }
+source "$root/tests/support/websocket_peer.sh"
+start_websocket_peer "$root" "$work" || { echo "websocket peer did not start" >&2; exit 1; }
 
 # The TCP line peer: one connection per run, the whole stream, then close.
 cat > "$work/lines.py" <<'PY'

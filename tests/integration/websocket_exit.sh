@@ -20,11 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The websocket peer, alive while its input stays open.
-mkfifo "$tmp/peer.in"
-"$py" "$src/tests/support/websocket_peer.py" < "$tmp/peer.in" > "$tmp/peer.out" &
-pids+=($!)
-exec 9> "$tmp/peer.in"
+source "$src/tests/support/websocket_peer.sh"
+start_websocket_peer "$src" "$tmp" || { echo "FAIL: the websocket peer did not start"; exit 1; }
 # A listener that never answers: a socket to it stays connecting.
 "$py" -c '
 import socket, sys, time
@@ -32,8 +29,7 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
 print(s.getsockname()[1], flush=True)
 time.sleep(60)' > "$tmp/mute.port" &
 pids+=($!)
-for _ in $(seq 200); do [ -s "$tmp/peer.out" ] && [ -s "$tmp/mute.port" ] && break; sleep 0.05; done
-ws_port=$(awk '/^PORT/ {print $2}' "$tmp/peer.out")
+for _ in $(seq 200); do [ -s "$tmp/mute.port" ] && break; sleep 0.05; done
 mute_port=$(cat "$tmp/mute.port")
 
 cat > "$tmp/exit.lua" <<'LUA'
