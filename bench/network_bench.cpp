@@ -2,7 +2,10 @@
 // doing the same bytes in the same run:
 //  - SendMessage: 100,000 short sends, µs per send, against one send() each;
 //  - receive: ~60-byte messages from a peer into a C++ callback through the
-//    main-thread queue, ns per message, against recv() plus a line-feed scan.
+//    main-thread queue, ns per message, against recv() plus a line-feed scan;
+//  - the websocket frame reader parsing 60-byte text messages read 64 KiB at
+//    a time, ns per message, against the TCP client's line decoder on the
+//    same count of 60-byte lines.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -19,7 +22,10 @@
 
 #include "bench_support.hpp"
 #include "engine/main_thread.hpp"
+#include "network/line_decoder.hpp"
+#include "network/message_batch.hpp"
 #include "network/socket_client.hpp"
+#include "network/websocket/websocket_frames.hpp"
 #include "support/tcp_peer.hpp"
 
 namespace {
@@ -145,6 +151,52 @@ void BM_Receive(benchmark::State& state) {
                                     "ns per received 60-byte message vs recv() + line-feed scan");
 }
 BENCHMARK(BM_Receive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_FrameReader(benchmark::State& state) {
+    constexpr size_t kChunk = 64 * 1024;
+    const std::string text(60, 'm');
+    std::string frames, lines;
+    for (int i = 0; i < kMessages; ++i) {
+        frames += "\x81";
+        frames += static_cast<char>(text.size());
+        frames += text;
+        lines += std::string(59, 'm') + "\n";
+    }
+    // Counts the messages, as a sink that copies them out would see them.
+    struct Count : Script::Network::WsFrameReader::Sink {
+        size_t messages = 0, bytes = 0;
+        void OnMessage(std::string_view data, bool) override { ++messages, bytes += data.size(); }
+        void OnPing(std::string_view) override {}
+        void OnCloseFrame(int, std::string_view) override {}
+    };
+    double ours = 0, ref = 0;
+    size_t seen = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        Script::Network::WsFrameReader reader(1 << 20);
+        Count count;
+        for (size_t at = 0; at < frames.size(); at += kChunk)
+            reader.Feed(frames.data() + at, std::min(kChunk, frames.size() - at), count);
+        ours += Seconds(t0);
+        seen = count.messages;
+
+        t0 = Clock::now();
+        Script::Network::LineDecoder decoder(1 << 20);
+        size_t decoded = 0;
+        for (size_t at = 0; at < lines.size(); at += kChunk) {
+            Script::Network::MessageBatch batch;
+            decoder.Feed(lines.data() + at, std::min(kChunk, lines.size() - at), batch);
+            decoded += batch.size();
+        }
+        ref += Seconds(t0);
+        benchmark::DoNotOptimize(decoded);
+    }
+    if (seen != static_cast<size_t>(kMessages)) state.SkipWithError("messages missing");
+    const double messages = static_cast<double>(state.iterations()) * kMessages;
+    ferlow_bench::ReportVsReference(state, ours / messages * 1e9, ref / messages * 1e9, 1.5,
+                                    "ns per 60-byte websocket text message parsed vs a line decoded");
+}
+BENCHMARK(BM_FrameReader)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 

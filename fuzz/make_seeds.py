@@ -6,6 +6,18 @@ import os
 import sys
 
 
+def ws_frame(first, payload):
+    # A server's frame (unmasked), as latin-1 text like the other byte seeds.
+    n = len(payload)
+    if n < 126:
+        head = chr(first) + chr(n)
+    elif n < 65536:
+        head = chr(first) + chr(126) + chr(n >> 8) + chr(n & 255)
+    else:
+        head = chr(first) + chr(127) + "".join(chr((n >> s) & 255) for s in range(56, -8, -8))
+    return head + payload
+
+
 def deep_lists(n):
     return "[" * n + "]" * n
 
@@ -45,6 +57,14 @@ SEEDS = {
         "lines.txt": "\x80hello\nworld\n\xe4\xbd\xa0\xe5\xa5\xbd\n\xf0\x9f\x98\x80 partial \xe4\xbd",
         "long.txt": "\x40" + "x" * 100000 + "\n" + "\xc3\xa9" * 5000,
     },
+    "websocket_frames": {
+        # First byte: the size limit (its value x 16 + 1).
+        "session.bin": "\xff" + ws_frame(0x81, "hello") + ws_frame(0x01, "fra") + ws_frame(0x89, "ping")
+                       + ws_frame(0x80, "gment") + ws_frame(0x82, "\x00\x01" * 200) + ws_frame(0x01, "\xe4\xbd")
+                       + ws_frame(0x80, "\xa0") + ws_frame(0x88, "\x0f\xa1bye"),
+        "large.bin": "\xff" + ws_frame(0x82, "b" * 70000) + ws_frame(0x81, "after"),
+        "faults.bin": "\x02" + ws_frame(0x81, "\xed\xa0\x80") + ws_frame(0xc1, "x"),
+    },
     "composite_format": {
         "format.txt": "{0} {1,8} {2,-8:D3} {3:F2} {4} {{literal}} {5:X} {6:P1}",
         "deep.txt": "{" * 10000 + "0" + "}" * 10000,
@@ -58,7 +78,8 @@ def main(out):
         os.makedirs(folder, exist_ok=True)
         for name, text in files.items():
             with open(os.path.join(folder, name), "wb") as f:
-                f.write(text.encode("latin-1") if target == "line_decoder" else text.encode())
+                binary = target in ("line_decoder", "websocket_frames")
+                f.write(text.encode("latin-1") if binary else text.encode())
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}; shift || true
 build="$root/build/fuzz"
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(object_tree app_json localization_xml line_decoder composite_format bundle_manifest asset_bundle)
+[ ${#targets[@]} -gt 0 ] || targets=(object_tree app_json localization_xml line_decoder websocket_frames composite_format bundle_manifest asset_bundle)
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
 cmake --build "$build" -j"${FERLOW_JOBS:-4}" $(printf -- '--target fuzz_%s ' "${targets[@]}")

@@ -5,6 +5,11 @@
 # completion starting the next; reference: curl --parallel --parallel-max 16
 # over the same addresses. Wall time of each, ratio ours / reference (goal
 # <= 1.3). $1 = the bench build dir. Prints benchmark JSON for bench/report.py.
+#
+# The shared build machine's load changes from one second to the next, and
+# a single run of either side wanders by half its time; so the two run in
+# FERLOW_BENCH_PAIRS rounds (7 by default) of one run each, in alternating
+# order, and the figures are the medians (each round's ratio goes to stderr).
 set -euo pipefail
 source "$(dirname "$0")/../compare_lib.sh"
 ferlow_and_nginx "${1:?bench build dir}"
@@ -52,16 +57,22 @@ ref_run() {
   t1=$(date +%s.%N)
   echo "$total $(python3 -c "print('%.6f' % ($t1 - $t0))")"
 }
-read -r ours_n ours_s < <(best_of 3 ours_run)
-read -r ref_n ref_s < <(best_of 3 ref_run)
-[ "$ours_n" = "$total" ] || echo "ferlow completed $ours_n of $total" >&2
-echo "web requests: ours ${ours_n} in ${ours_s}s, curl ${ref_n} in ${ref_s}s" >&2
+# One unmeasured round first: the page cache, nginx's worker and the
+# loader's caches are warm for every measured one.
+ours_run > /dev/null
+ref_run > /dev/null
+paired "${FERLOW_BENCH_PAIRS:-7}" ours_run ref_run > "$work/rounds"
+awk '{printf "round: ours %ss, curl %ss, ratio %.3f\n", $2, $4, $2 / $4}' "$work/rounds" >&2
+read -r ours_n ours_s ref_n ref_s ratio < <(median_of_pairs "$work/rounds")
+[ "$ours_n" = "$total" ] || echo "ferlow completed $ours_n of $total in a round" >&2
+echo "web requests, medians: ours ${ours_s}s, curl ${ref_s}s; median ratio $ratio" >&2
 
-python3 - "$total" "$ours_s" "$ref_s" <<'PY'
+python3 - "$total" "$ours_s" "$ref_s" "$ratio" <<'PY'
 import json, sys
-n, ours, ref = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+n, ours, ref, ratio = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
 print(json.dumps({"benchmarks": [
     {"name": "web/get_16_at_once", "ours": ours * 1000, "reference": ref * 1000, "goal": 1.3,
-     "label": "ms for %s GETs of 512 B, 16 at once, from Lua vs curl --parallel" % n},
+     "median_round_ratio": ratio,
+     "label": "ms for %s GETs of 512 B, 16 at once, from Lua vs curl --parallel (medians of paired rounds)" % n},
 ]}))
 PY

@@ -27,14 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The websocket peer prints its port and lives while its input stays open.
-mkfifo "$work/peer.in"
-"$py" "$root/tests/support/websocket_peer.py" < "$work/peer.in" > "$work/peer.out" &
-pids+=($!)
-exec 9> "$work/peer.in"
-for _ in $(seq 200); do [ -s "$work/peer.out" ] && break; sleep 0.05; done
-ws_port=$(awk '/^PORT/ {print $2}' "$work/peer.out")
-[ -n "$ws_port" ] || { echo "websocket peer did not start" >&2; exit 1; }
+source "$root/tests/support/websocket_peer.sh"
+start_websocket_peer "$root" "$work" || { echo "websocket peer did not start" >&2; exit 1; }
 
 # The TCP line peer: one connection per run, the whole stream, then close.
 cat > "$work/lines.py" <<'PY'
@@ -58,7 +52,7 @@ for _ in range(conns):
         pass
     conn.close()
 PY
-"$py" "$work/lines.py" "$messages" 3 "$work/tcp.port" &
+"$py" "$work/lines.py" "$messages" "${FERLOW_BENCH_PAIRS:-5}" "$work/tcp.port" &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$work/tcp.port" ] && break; sleep 0.05; done
 tcp_port=$(cat "$work/tcp.port")
@@ -129,13 +123,17 @@ tcp_recv() { "$ferlow" lua "$work/tcp_recv.lua" "$tcp_port" "$messages" | tail -
 ws_rtt() { "$ferlow" lua "$work/ws_rtt.lua" "ws://127.0.0.1:$ws_port/echo" "$trips" | tail -1; }
 py_rtt() { "$py" "$work/py_rtt.py" "ws://127.0.0.1:$ws_port/echo" "$trips" | tail -1; }
 
-read -r ws_n ws_s < <(best_of 3 ws_recv)
-read -r tcp_n tcp_s < <(best_of 3 tcp_recv)
-read -r rtt_n rtt_s < <(best_of 3 ws_rtt)
-read -r prtt_n prtt_s < <(best_of 3 py_rtt)
+# Paired rounds in alternating order, medians (see compare_lib.sh): the
+# shared machine's load moves single runs by tens of per cent.
+pairs=${FERLOW_BENCH_PAIRS:-5}
+paired "$pairs" ws_recv tcp_recv > "$work/recv"
+paired "$pairs" ws_rtt py_rtt > "$work/rtt"
+awk '{printf "receive round: websocket %ss, TCP %ss\n", $2, $4}' "$work/recv" >&2
+read -r ws_n ws_s tcp_n tcp_s _ < <(median_of_pairs "$work/recv")
+read -r rtt_n rtt_s prtt_n prtt_s _ < <(median_of_pairs "$work/rtt")
 [ "$ws_n" = "$messages" ] || echo "websocket received $ws_n of $messages" >&2
 [ "$tcp_n" = "$messages" ] || echo "TCP client received $tcp_n of $messages" >&2
-echo "receive: websocket $ws_n in ${ws_s}s, TCP $tcp_n in ${tcp_s}s; round trips: ours $rtt_n in ${rtt_s}s, python $prtt_n in ${prtt_s}s" >&2
+echo "medians: receive: websocket $ws_n in ${ws_s}s, TCP $tcp_n in ${tcp_s}s; round trips: ours $rtt_n in ${rtt_s}s, python $prtt_n in ${prtt_s}s" >&2
 
 python3 - "$ws_n" "$ws_s" "$tcp_n" "$tcp_s" "$rtt_n" "$rtt_s" "$prtt_n" "$prtt_s" <<'PY'
 import json, sys

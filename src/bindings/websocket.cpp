@@ -1,17 +1,21 @@
 // The websocket client, published as "Network.WebSocket".
 //
 // Lifetime: the four handler fields hold their Lua functions natively from
-// the moment they are set. A socket in use (from Connect until its close
+// the moment they are set (OnMessage also as a run handler, its fast path). A socket in use (from Connect until its close
 // event has run) keeps itself alive, like a request in flight, and lets its
 // handlers go after the close event, so a handler that refers to its own
 // socket keeps nothing alive past the close. Options (headers, sub-protocols,
 // limits) are read by Connect; changing them afterwards has no effect.
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/exceptions.hpp"
+#include "lua/callback.hpp"
 #include "lua/class_builder.hpp"
+#include "lua/lua_env.hpp"
 #include "network/websocket/websocket.hpp"
 
 namespace {
@@ -28,6 +32,57 @@ const char* StateName(WebSocket::State state) {
         case WebSocket::State::Closed: return "Closed";
     }
     return "Closed";
+}
+
+// OnMessage's fast path: a run of messages goes to the Lua function with the
+// error handler pushed once and one protected call per message, and no
+// native copy of the handler per message. A script that sets OnMessage
+// meanwhile makes this run stale; the socket hands the rest to the new one.
+struct LuaMessageRun {
+    std::shared_ptr<const lua::LuaFunction> fn;
+    const WebSocket* socket;
+    uint64_t handlers;
+    size_t operator()(const WebSocket::Message* messages, size_t count, std::exception_ptr& error) const {
+        lua_State* L = lua::CheckCallable(*fn);
+        const lua::StackRestore restore(L);
+        const int handler = lua::PushErrorHandler(L);
+        lua_checkstack(L, 4);
+        size_t i = 0;
+        for (; i < count; ++i) {
+            if (i > 0 && socket->MessageHandlers() != handlers) break;
+            fn->Push(L);
+            lua_pushlstring(L, messages[i].data.data(), messages[i].data.size());
+            lua_pushboolean(L, messages[i].binary);
+            try {
+                lua::ProtectedCall(L, 2, 0, handler, handler);
+            } catch (...) {
+                if (!error) error = std::current_exception();
+            }
+        }
+        return i;
+    }
+};
+
+lua::Pushed GetOnMessage(const WebSocket& s, lua::State st) {
+    const auto* run = s.OnMessageRun.target<LuaMessageRun>();
+    if (run && s.OnMessage) {
+        run->fn->Push(st.L);
+    } else {
+        lua::Stack<std::function<void(const std::string&, bool)>, void>::Push(st.L, s.OnMessage);
+    }
+    return lua::Pushed{1};
+}
+
+void SetOnMessage(WebSocket& s, lua::State, lua::LuaFunction fn) {
+    const uint64_t handlers = s.MessageHandlersChanged();
+    if (!fn) {
+        s.OnMessage = nullptr;
+        s.OnMessageRun = nullptr;
+        return;
+    }
+    auto shared = std::make_shared<const lua::LuaFunction>(std::move(fn));
+    s.OnMessage = [shared](const std::string& data, bool binary) { shared->Call(data, binary); };
+    s.OnMessageRun = LuaMessageRun{shared, &s, handlers};
 }
 
 void CheckNotStarted(const WebSocket& s) {
@@ -83,7 +138,7 @@ FERLOW_LUA_CLASS(WebSocket, "Network.WebSocket") {
     c.Constant("AbnormalClosure", WebSocket::kAbnormalClosure);
     c.Constant("MessageTooBig", WebSocket::kMessageTooBig);
     c.Field<&WebSocket::OnOpen>("OnOpen");
-    c.Field<&WebSocket::OnMessage>("OnMessage");
+    c.Property<&GetOnMessage, &SetOnMessage>("OnMessage");
     c.Field<&WebSocket::OnError>("OnError");
     c.Field<&WebSocket::OnClose>("OnClose");
     c.Method<&SetHeader>("SetHeader");

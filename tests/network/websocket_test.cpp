@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "engine/exceptions.hpp"
 #include "engine/main_thread.hpp"
 #include "network/websocket/websocket.hpp"
@@ -243,6 +244,39 @@ TEST_F(WebSocketTest, ThousandConnectCloseCyclesKeepDescriptorsAndMemoryFlat) {
     if (ferlow_test::kMemoryIsMeasurable) {
         EXPECT_LT(ferlow_test::ResidentBytes(), rss + (8u << 20));
     }
+}
+
+TEST_F(WebSocketTest, EngineShutdownFreesSocketsStillConnectingOrOpen) {
+    // A listener that never answers the upgrade keeps a socket connecting.
+    test_support::TcpPeer mute;
+    std::weak_ptr<WebSocket> connecting, open;
+    std::vector<std::string> after;
+    {
+        engine::Engine eng;
+        Recorder rec;
+        auto a = Connect("ws://127.0.0.1:" + std::to_string(mute.Port()) + "/", rec);
+        auto b = Opened(peer.Url("/echo"), rec);
+        // Handlers that hold their own socket, as Lua closures do.
+        a->OnClose = [a, &after](int, const std::string&) { after.push_back("close a"); };
+        b->OnMessage = [b, &after](const std::string&, bool) { after.push_back("message b"); };
+        b->SendText("unanswered");
+        connecting = a;
+        open = b;
+        a.reset();
+        b.reset();
+        EXPECT_FALSE(connecting.expired());
+        eng.Shutdown();
+    }
+    engine::MainThreadQueue::Instance().Restart();
+    EXPECT_TRUE(connecting.expired());
+    EXPECT_TRUE(open.expired());
+    test_support::PumpFor(100ms);
+    EXPECT_TRUE(after.empty()) << "no event after the shutdown";
+    // The pool is left as it was: a new socket still works.
+    Recorder rec;
+    auto s = Opened(peer.Url("/echo"), rec);
+    s->Close();
+    EXPECT_TRUE(WaitClosed(rec));
 }
 
 class WebSocketTlsTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <strings.h>
 #include <deque>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -113,6 +115,8 @@ struct IoThread::Impl {
     std::deque<Command> commands;
     bool stopping = false;
     bool exited = false;  // the loop has ended: commands are answered by Post itself
+    // Transfers started and not yet completed: how busy the thread is.
+    std::atomic<int> active{0};
     std::unordered_map<Transfer*, std::unique_ptr<Job>> jobs;  // I/O thread only
     std::vector<char> block = std::vector<char>(kLocalBlock);
 
@@ -217,7 +221,8 @@ struct IoThread::Impl {
 
     // Completes the handler, then publishes the outcome. A handler that cannot
     // finish a successful body turns it into a data-processing error.
-    static void Complete(Transfer& transfer, WebRequestResult outcome, std::string error) {
+    void Complete(Transfer& transfer, WebRequestResult outcome, std::string error) {
+        active.fetch_sub(1, std::memory_order_relaxed);
         bool success = outcome == WebRequestResult::Success;
         try {
             if (!transfer.handler->Complete(success) && success) {
@@ -542,7 +547,6 @@ size_t PoolSize() {
 
 std::mutex g_shared_mutex;
 std::vector<std::shared_ptr<IoThread>> g_shared;
-size_t g_next = 0;
 
 void ReleaseShared() {
     std::vector<std::shared_ptr<IoThread>> last;
@@ -557,7 +561,22 @@ void ReleaseShared() {
 std::shared_ptr<IoThread> IoThread::Shared() {
     std::lock_guard lock(g_shared_mutex);
     if (g_shared.empty()) g_shared.resize(PoolSize());
-    std::shared_ptr<IoThread>& slot = g_shared[g_next++ % g_shared.size()];
+    // The least busy thread takes the request; on a tie the first one, and a
+    // thread not started yet only when every started one is busier. So each
+    // thread's number of transfers, and with it the connections its curl
+    // handle keeps open, stays near its share of the load, and requests made
+    // one after another stay on one thread and reuse its connections.
+    size_t best = 0;
+    int bestLoad = std::numeric_limits<int>::max();
+    for (size_t i = 0; i < g_shared.size(); ++i) {
+        if (!g_shared[i]) {
+            if (bestLoad > 0) best = i;
+            break;
+        }
+        const int load = g_shared[i]->Active();
+        if (load < bestLoad) best = i, bestLoad = load;
+    }
+    std::shared_ptr<IoThread>& slot = g_shared[best];
     if (!slot) {
         slot = std::make_shared<IoThread>();
         // Registered after libcurl has started OpenSSL, so at exit this runs
@@ -581,7 +600,10 @@ IoThread::~IoThread() {
     }
 }
 
+int IoThread::Active() const { return impl_->active.load(std::memory_order_relaxed); }
+
 void IoThread::Start(std::shared_ptr<Transfer> transfer) {
+    impl_->active.fetch_add(1, std::memory_order_relaxed);
     Impl::Command command;
     command.start = std::move(transfer);
     impl_->Post(std::move(command));

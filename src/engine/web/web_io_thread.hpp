@@ -10,8 +10,8 @@ struct Transfer;
 
 class IoThread {
 public:
-    // One of the process's I/O threads (at most four, half the processors),
-    // taken in turn and each started on first use. A request keeps the one it
+    // One of the process's I/O threads (at most four, half the processors):
+    // the least busy, each started on first use. A request keeps the one it
     // got for its whole life, so the thread outlives every request that may
     // still abort.
     static std::shared_ptr<IoThread> Shared();
@@ -22,6 +22,8 @@ public:
     IoThread& operator=(const IoThread&) = delete;
 
     void Start(std::shared_ptr<Transfer> transfer);
+    // Transfers started on this thread and not yet completed.
+    int Active() const;
     // Ends the transfer if it still runs. Returns once the I/O thread no longer
     // touches its handler (at once when called on the I/O thread itself).
     void Abort(const std::shared_ptr<Transfer>& transfer);

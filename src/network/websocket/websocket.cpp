@@ -1,9 +1,32 @@
 #include "network/websocket/websocket.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/engine.hpp"
 #include "engine/exceptions.hpp"
 #include "network/websocket/websocket_transport.hpp"
 
 namespace Script::Network {
+
+namespace {
+
+// The sockets in use, each held by itself: the engine's shutdown, or the
+// process's exit when no engine ran, releases the ones still there. Made
+// after the network runtime (by the first Connect), so at exit it goes
+// before the runtime does.
+struct InUse {
+    std::vector<WebSocket*> sockets;
+    unsigned hookedGeneration = 0;
+    ~InUse() { WebSocket::ReleaseAll(); }
+};
+
+InUse& Sockets() {
+    static InUse inUse;
+    return inUse;
+}
+
+}  // namespace
 
 WebSocket::WebSocket() = default;
 
@@ -20,6 +43,39 @@ void WebSocket::Connect(const std::string& url) {
     url_ = url;
     state_ = State::Connecting;
     inUse_ = shared_from_this();
+    InUse& inUse = Sockets();
+    inUse.sockets.push_back(this);
+    if (engine::Engine* eng = engine::Engine::Current();
+        eng && !eng->IsShutDown() && inUse.hookedGeneration != eng->Generation()) {
+        inUse.hookedGeneration = eng->Generation();
+        // Before the Lua environment ends: the handlers hold its functions.
+        eng->AddShutdownHook([] { ReleaseAll(); });
+    }
+}
+
+void WebSocket::ReleaseAll() {
+    std::vector<WebSocket*> sockets;
+    sockets.swap(Sockets().sockets);
+    for (WebSocket* s : sockets) s->Release();
+}
+
+void WebSocket::Release() {
+    if (transport_) transport_->Drop();
+    state_ = State::Closed;
+    LetGo();
+}
+
+void WebSocket::LetGo() {
+    auto& sockets = Sockets().sockets;
+    sockets.erase(std::remove(sockets.begin(), sockets.end(), this), sockets.end());
+    OnOpen = nullptr;
+    OnMessage = nullptr;
+    OnMessageRun = nullptr;
+    ++messageHandlers_;
+    OnError = nullptr;
+    OnClose = nullptr;
+    // Last: it may hold the only reference left to this socket.
+    std::shared_ptr<WebSocket> hold = std::move(inUse_);
 }
 
 bool WebSocket::SendText(std::string text) {
@@ -58,6 +114,29 @@ void WebSocket::DeliverMessage(const std::string& data, bool binary) {
     if (auto handler = OnMessage) handler(data, binary);
 }
 
+void WebSocket::DeliverMessages(const Message* messages, size_t count) {
+    std::exception_ptr first;
+    std::string text;  // reused: one allocation for a run of short messages
+    size_t i = 0;
+    while (i < count && state_ != State::Closed) {
+        // Read again after every call: a handler may replace the handlers.
+        if (auto run = OnMessageRun) {
+            std::exception_ptr error;
+            i += std::max<size_t>(1, run(messages + i, count - i, error));
+            if (error && !first) first = error;
+            continue;
+        }
+        text.assign(messages[i].data);
+        try {
+            DeliverMessage(text, messages[i].binary);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+        ++i;
+    }
+    if (first) std::rethrow_exception(first);
+}
+
 void WebSocket::DeliverError(const std::string& text) {
     if (state_ == State::Closed) return;
     if (auto handler = OnError) handler(text);
@@ -69,11 +148,8 @@ void WebSocket::DeliverClose(int code, const std::string& reason) {
     // The handlers are let go once the last event has run: they often refer
     // to this socket, and a closed socket is never used again.
     auto onClose = std::move(OnClose);
-    OnOpen = nullptr;
-    OnMessage = nullptr;
-    OnError = nullptr;
-    OnClose = nullptr;
-    std::shared_ptr<WebSocket> hold = std::move(inUse_);
+    std::shared_ptr<WebSocket> hold = inUse_;
+    LetGo();
     if (onClose) onClose(code, reason);
 }
 

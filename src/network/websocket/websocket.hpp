@@ -8,15 +8,18 @@
 // events to the main thread in the order they happened: open, then messages,
 // then at most one error, then exactly one close. A socket in use keeps
 // itself alive until its close event has run, so a connection that scripts
-// stop referring to still ends cleanly; Close ends it early.
+// stop referring to still ends cleanly; Close ends it early. The engine's
+// shutdown (or the process's exit) releases the sockets still in use.
 //
 // Only this header is seen by users; Boost.Beast stays inside
 // websocket_transport.cpp.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,20 @@ public:
     std::function<void()> OnOpen;
     // (data, isBinary)
     std::function<void(const std::string&, bool)> OnMessage;
+    // Optional, in OnMessage's place: takes a run of messages in one call,
+    // for a binding that delivers many at less cost than one OnMessage call
+    // each. It takes at least one, stops early once the handlers were
+    // replaced (MessageHandlersChanged), keeps the first error of a handler
+    // in `error` and goes on; returns how many it took.
+    struct Message {
+        std::string_view data;
+        bool binary;
+    };
+    std::function<size_t(const Message* messages, size_t count, std::exception_ptr& error)> OnMessageRun;
+    // Bumped by whoever sets OnMessage and OnMessageRun together, so a run in
+    // progress sees that it is stale.
+    uint64_t MessageHandlersChanged() { return ++messageHandlers_; }
+    uint64_t MessageHandlers() const { return messageHandlers_; }
     std::function<void(const std::string&)> OnError;
     // (code, reason); 1006 with an empty reason when no close frame came.
     std::function<void(int, const std::string&)> OnClose;
@@ -88,13 +105,24 @@ public:
     // Bytes queued for sending that have not been written yet.
     size_t BufferedAmount() const;
 
+    // Ends every socket still connecting or open at once, without a closing
+    // handshake or any event, and lets go of their handlers, so each is freed
+    // once nothing else holds it. Run by the engine's shutdown and at exit.
+    static void ReleaseAll();
+
     // Called by the transport, on the main thread, in order.
     void DeliverOpen(const std::string& protocol);
     void DeliverMessage(const std::string& data, bool binary);
+    // A run of messages, through OnMessageRun when set (else OnMessage each).
+    void DeliverMessages(const Message* messages, size_t count);
     void DeliverError(const std::string& text);
     void DeliverClose(int code, const std::string& reason);
 
 private:
+    void Release();
+    // Out of the in-use list; the handlers and the self-reference go.
+    void LetGo();
+
     WebSocketOptions options_;
     std::string url_;
     State state_ = State::Idle;
@@ -102,6 +130,7 @@ private:
     std::shared_ptr<WebSocketTransport> transport_;
     // Held from Connect until the close event has run.
     std::shared_ptr<WebSocket> inUse_;
+    uint64_t messageHandlers_ = 0;
 };
 
 }  // namespace Script::Network

@@ -22,6 +22,9 @@ public:
 
     virtual void Send(std::string data, bool binary) = 0;
     virtual void Close(int code, std::string reason) = 0;
+    // Ends the connection at once, without a closing handshake; its events
+    // go nowhere. For a socket released at shutdown.
+    virtual void Drop() = 0;
 
     size_t Buffered() const { return buffered_.load(std::memory_order_relaxed); }
 

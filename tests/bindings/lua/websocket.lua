@@ -99,3 +99,26 @@ do
     end
     check(logged, "the handler's error reached the log")
 end
+
+-- A burst of messages arrives in runs; a handler that replaces OnMessage
+-- while a run is under way hands the very next message to its successor,
+-- and one that raises loses none of the run's later messages.
+do
+    local s = WebSocket()
+    local first, second, faults, done = 0, 0, 0, false
+    local function later(m)
+        if m == "done" then done = true return end
+        second = second + 1
+        if second == 5 then faults = faults + 1 error("a fault inside a run") end
+    end
+    s.OnMessage = function(m)
+        first = first + 1
+        if first == 3 then s.OnMessage = later end
+    end
+    s:Connect(base .. "/flood?n=200")
+    waitFor(function() return done end, "the flood")
+    check(first == 3 and second == 197 and faults == 1, first .. " " .. second .. " " .. faults)
+    check(s.OnMessage == later, "OnMessage reads back the function set")
+    s:Close()
+    waitFor(function() return s.State == "Closed" end, "close")
+end
