@@ -13,6 +13,15 @@ function(ferlow_precompile name)
   endif()
 endfunction()
 
+# ferlow_no_unity(FILES...): keep these files (paths relative to the calling
+# folder, which must be the one that creates their target) out of the unity
+# batches, for a file whose file-local names or `using` declarations clash
+# with a neighbour's. Call it in the folder's CMakeLists.txt after the target.
+function(ferlow_no_unity)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # ferlow_own_sources(OUT): every .cpp under the calling folder, less the
 # subfolders that have a CMakeLists.txt of their own (a family with its own
 # target, such as engine/audio/).
