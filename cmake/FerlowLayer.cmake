@@ -13,15 +13,34 @@ function(ferlow_precompile name)
   endif()
 endfunction()
 
-# ferlow_own_sources(OUT): every .cpp under the calling folder, less the
-# subfolders that have a CMakeLists.txt of their own (a family with its own
-# target, such as engine/audio/).
+# ferlow_no_unity(FILES...): keep these files (paths relative to the calling
+# folder, which must be the one that creates their target) out of the unity
+# batches, for a file whose file-local names or `using` declarations clash
+# with a neighbour's. Call it in the folder's CMakeLists.txt. The files are
+# also remembered (FERLOW_NO_UNITY) for programs built in other folders from
+# the same files (tests/tsan).
+function(ferlow_no_unity)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  foreach(f ${ARGN})
+    get_filename_component(abs ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY FERLOW_NO_UNITY ${abs})
+  endforeach()
+endfunction()
+
+# ferlow_own_sources(OUT [DIR]): every .cpp under DIR (the calling folder by
+# default), less the subfolders that have a CMakeLists.txt of their own (a
+# family with its own target, such as engine/audio/).
 function(ferlow_own_sources out)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 1)
+    set(dir ${ARGV1})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
   foreach(list_file ${own_lists})
-    get_filename_component(dir ${list_file} DIRECTORY)
-    list(FILTER srcs EXCLUDE REGEX "^${dir}/")
+    get_filename_component(sub ${list_file} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${sub}/")
   endforeach()
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
@@ -42,21 +61,25 @@ function(ferlow_layer name)
   endif()
 endfunction()
 
-# ferlow_test_suite(NAME DEPS... [ENVIRONMENT VAR=VALUE...]): one GoogleTest
-# binary from the .cpp files of the calling test folder, each test registered
-# with CTest (and run with the given environment).
+# ferlow_test_program(NAME SOURCES DEPS [ENVIRONMENT]): a GoogleTest binary,
+# each of its tests registered with CTest (and run with the environment).
+function(ferlow_test_program name srcs deps environment)
+  add_executable(${name} ${srcs})
+  ferlow_precompile(${name} <gtest/gtest.h>)
+  target_link_libraries(${name} PRIVATE ${deps} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(environment)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
+# ferlow_test_suite(NAME DEPS... [ENVIRONMENT VAR=VALUE...]): the test program
+# of the calling test folder's .cpp files.
 function(ferlow_test_suite name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENVIRONMENT")
   ferlow_own_sources(srcs)
-  if(NOT srcs)
-    return()
-  endif()
-  add_executable(${name} ${srcs})
-  ferlow_precompile(${name} <gtest/gtest.h>)
-  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  if(arg_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${arg_ENVIRONMENT}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(srcs)
+    ferlow_test_program(${name} "${srcs}" "${arg_UNPARSED_ARGUMENTS}" "${arg_ENVIRONMENT}")
   endif()
 endfunction()

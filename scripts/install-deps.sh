@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   # libraries
   liblua5.4-dev lua5.4 rapidjson-dev libcurl4-openssl-dev libasio-dev libssl-dev
   libboost-dev libsqlite3-dev sqlite3 libzip-dev zip unzip libpugixml-dev libpng-dev libfreetype-dev

@@ -647,14 +647,17 @@ struct ClassRegistrar {
 #define FERLOW_LUA_CAT(a, b) FERLOW_LUA_CAT2(a, b)
 
 // Defines the registration unit of `Type`, published as `FullName`; the body
-// that follows fills `c`, a lua::ClassBuilder<Type>&.
-#define FERLOW_LUA_CLASS(Type, FullName)                                                           \
-    static void FERLOW_LUA_CAT(ferlow_lua_unit_, __LINE__)(::lua::ClassBuilder<Type> & c);        \
-    static const ::lua::ClassRegistrar<Type> FERLOW_LUA_CAT(ferlow_lua_registrar_, __LINE__)(     \
+// that follows fills `c`, a lua::ClassBuilder<Type>&. The names it declares
+// are numbered by __COUNTER__, not __LINE__, so two units stay distinct when
+// a unity build compiles their files as one.
+#define FERLOW_LUA_CLASS(Type, FullName) FERLOW_LUA_CLASS_N(Type, FullName, __COUNTER__)
+#define FERLOW_LUA_CLASS_N(Type, FullName, n)                                                     \
+    static void FERLOW_LUA_CAT(ferlow_lua_unit_, n)(::lua::ClassBuilder<Type> & c);               \
+    static const ::lua::ClassRegistrar<Type> FERLOW_LUA_CAT(ferlow_lua_registrar_, n)(            \
         FullName, [](::lua::ClassBuilderBase& b) {                                                 \
             ::lua::ClassBuilder<Type> builder(b);                                                  \
-            FERLOW_LUA_CAT(ferlow_lua_unit_, __LINE__)(builder);                                   \
+            FERLOW_LUA_CAT(ferlow_lua_unit_, n)(builder);                                          \
         });                                                                                        \
-    static void FERLOW_LUA_CAT(ferlow_lua_unit_, __LINE__)([[maybe_unused]] ::lua::ClassBuilder<Type> & c)
+    static void FERLOW_LUA_CAT(ferlow_lua_unit_, n)([[maybe_unused]] ::lua::ClassBuilder<Type> & c)
 
 }  // namespace lua
