@@ -1,16 +1,48 @@
 # Precompiled headers: the standard library is most of what every file parses
-# (about 70,000 of a test file's 130,000 lines), so each target parses it once.
-option(FERLOW_PCH "Precompile the standard headers per target" ON)
+# (about 70,000 of a test file's 130,000 lines). It is precompiled once for all
+# libraries and once (with GoogleTest) for all test programs, in small targets
+# of their own whose header every other target reuses: building it per target
+# cost as much as a tenth of a build. (GCC accepts the shared header because
+# the macros the targets define do not appear in it, and each kind of target,
+# library -fPIC or program -fPIE, gets its own.)
+option(FERLOW_PCH "Precompile the standard headers" ON)
 set(FERLOW_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstring> <deque> <filesystem>
   <fstream> <functional> <iostream> <map> <memory> <mutex> <optional> <set>
   <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
   <variant> <vector>)
-# ferlow_precompile(TARGET [EXTRA_HEADERS...])
+# ferlow_precompile(TARGET [gtest]): TARGET reuses the shared precompiled
+# header for its kind, with GoogleTest's header when `gtest` is given.
 function(ferlow_precompile name)
-  if(FERLOW_PCH)
-    target_precompile_headers(${name} PRIVATE ${FERLOW_PCH_HEADERS} ${ARGN})
+  if(NOT FERLOW_PCH)
+    return()
   endif()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(pch ferlow_pch_program)
+    set(stub "int main() { return 0; }\n")
+  else()
+    set(pch ferlow_pch_library)
+    set(stub "")
+  endif()
+  if(ARGV1 STREQUAL "gtest")
+    string(APPEND pch _gtest)
+  endif()
+  if(NOT TARGET ${pch})
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/${pch}.cpp CONTENT "${stub}")
+    if(type STREQUAL "EXECUTABLE")
+      add_executable(${pch} EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/pch/${pch}.cpp)
+    else()
+      add_library(${pch} STATIC EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/pch/${pch}.cpp)
+    endif()
+    set(headers ${FERLOW_PCH_HEADERS})
+    if(ARGV1 STREQUAL "gtest")
+      list(APPEND headers <gtest/gtest.h>)
+      target_link_libraries(${pch} PRIVATE GTest::gtest)
+    endif()
+    target_precompile_headers(${pch} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${pch})
 endfunction()
 
 # ferlow_no_unity(FILES...): keep these files (paths relative to the calling
@@ -65,7 +97,7 @@ endfunction()
 # each of its tests registered with CTest (and run with the environment).
 function(ferlow_test_program name srcs deps environment)
   add_executable(${name} ${srcs})
-  ferlow_precompile(${name} <gtest/gtest.h>)
+  ferlow_precompile(${name} gtest)
   target_link_libraries(${name} PRIVATE ${deps} ferlow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(environment)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
