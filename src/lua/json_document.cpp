@@ -183,10 +183,14 @@ const MemberInfo kSaveInfo{"'save'"};
 
 int LDocument(lua_State* L) {
     return Boundary(L, [](lua_State* L) -> int {
-        auto* box = NewBox<DocumentBox>(L, kDocumentMeta);
-        if (IsNone(L, 1)) return 1;
-        if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TTABLE && !luaL_testudata(L, 1, kDocumentMeta))
+        // The argument is looked at before the new box is pushed: with no
+        // argument the box itself would stand at index 1 and be copied onto itself.
+        const bool empty = IsNone(L, 1);
+        if (!empty && lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TTABLE &&
+            !luaL_testudata(L, 1, kDocumentMeta))
             throw ArgError(1, ExpectedGot(L, 1, "table or string"));
+        auto* box = NewBox<DocumentBox>(L, kDocumentMeta);
+        if (empty) return 1;
         std::string error;
         if (BuildFrom(L, 1, box->doc, error)) return 1;
         lua_pop(L, 1);
