@@ -286,12 +286,12 @@ Routine AbstractDownloader::FetchText(std::string relativePath, std::shared_ptr<
         progress->SetCompletedSize(0);
         ProgressPace pace;
         (void)pace.Due();  // the attempt's first publication is the one before it
-        // Released when this frame ends, also when the routine is abandoned:
-        // destroying a running request aborts it.
         // The digest is taken on the web I/O thread while the bytes arrive; each
         // attempt starts a fresh one.
         std::shared_ptr<framework::DigestingDownloadHandler> digesting;
         if (fetch.wantDigest) digesting = std::make_shared<framework::DigestingDownloadHandler>();
+        // Released when this frame ends, also when the routine is abandoned:
+        // destroying a running request aborts it.
         auto request = engine::WebRequest::Get(AbsoluteUriOn(*source, relativePath), digesting);
         request->SetStallTimeout(StallTimeout());
         request->SendWebRequest();
